@@ -1,0 +1,51 @@
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <vector>
+
+#include "engine/core/engine.h"
+#include "engine/core/game_object.h"
+
+namespace {
+using namespace engine;
+
+class Counter : public Component {
+ public:
+  void Update() override { ++ticks; }
+  int ticks = 0;
+};
+
+// One frame of n live components whose Update is trivial.
+void BM_FrameTick(benchmark::State& state) {
+  Engine::Reset();
+  const int n = static_cast<int>(state.range(0));
+  for (int i = 0; i < n; ++i) GameObject::Create("c")->AddComponent<Counter>();
+  Engine::Tick(1.0f / 60);  // starts them
+  for (auto _ : state) Engine::Tick(1.0f / 60);
+  state.SetItemsProcessed(state.iterations() * n);
+  Engine::Reset();
+}
+BENCHMARK(BM_FrameTick)->Arg(10000);
+
+struct Plain {
+  virtual ~Plain() = default;
+  virtual void Update() = 0;
+};
+struct PlainCounter : Plain {
+  void Update() override { ++ticks; }
+  int ticks = 0;
+};
+
+// The floor: the same number of virtual calls in a bare loop.
+void BM_PlainVirtualLoop(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  std::vector<std::unique_ptr<Plain>> items;
+  for (int i = 0; i < n; ++i) items.push_back(std::make_unique<PlainCounter>());
+  for (auto _ : state) {
+    for (auto& p : items) p->Update();
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations() * n);
+}
+BENCHMARK(BM_PlainVirtualLoop)->Arg(10000);
+}  // namespace

@@ -1,0 +1,35 @@
+# Build rules shared by every target of the project.
+
+# Exact IEEE arithmetic everywhere: the game's generator and layout depend on it.
+add_compile_options(-Wall -Wextra -ffp-contract=off -fno-fast-math)
+
+if(PORREL_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer
+                      -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
+# Project libraries are shared so that every type registered by name (components, data assets,
+# flow-graph actions) is present in every program that links its library, without linker tricks.
+set(BUILD_SHARED_LIBS ON)
+set(CMAKE_POSITION_INDEPENDENT_CODE ON)
+add_link_options(-Wl,--no-as-needed)
+set(CMAKE_BUILD_RPATH_USE_ORIGIN ON)
+
+# porrel_library(<name> SOURCES ... [DEPS ...] [PRIVATE_DEPS ...])
+function(porrel_library name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;PRIVATE_DEPS" ${ARGN})
+  add_library(${name} ${ARG_SOURCES})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${name} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
+endfunction()
+
+# porrel_test(<name> SOURCES ... DEPS ...): one GoogleTest executable, each test case a CTest test.
+function(porrel_test name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} test_support GTest::gmock GTest::gtest_main)
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
+                       WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
+                       PROPERTIES ENVIRONMENT "PORREL_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+endfunction()

@@ -1,0 +1,176 @@
+#include "engine/core/engine.h"
+
+#include <map>
+#include <mutex>
+#include <vector>
+
+#include "engine/core/dispatcher.h"
+#include "engine/core/log.h"
+#include "engine/core/time.h"
+#include "engine/core/world.h"
+
+namespace engine {
+namespace {
+struct Hooks {
+  std::map<uint64_t, std::pair<Phase, std::function<void()>>> byId;
+  uint64_t lastId = 0;
+};
+Hooks& GetHooks() {
+  static Hooks h;
+  return h;
+}
+
+void RunHooks(Phase phase) {
+  World& w = World::Get();
+  w.phase = phase;
+  std::vector<std::function<void()>*> run;
+  for (auto& [id, entry] : GetHooks().byId)
+    if (entry.first == phase) run.push_back(&entry.second);
+  for (auto* hook : run) World::Guard(nullptr, "frame hook", *hook);
+}
+
+std::vector<std::function<void()>>& Resets() {
+  static std::vector<std::function<void()>> r;
+  return r;
+}
+
+struct Posts {
+  std::mutex mutex;
+  std::vector<std::function<void()>> queue;
+};
+Posts& GetPosts() {
+  static Posts* p = new Posts();  // threads may post during static teardown
+  return *p;
+}
+}  // namespace
+
+void Time::Advance(float dt) {
+  if (dt < 0) dt = 0;
+  unscaledDeltaTime_ = dt;
+  deltaTime_ = dt * timeScale_;
+  unscaledTime_ += dt;
+  realtime_ += dt;
+  time_ += deltaTime_;
+  ++frameCount_;
+}
+
+void Time::Reset() {
+  deltaTime_ = unscaledDeltaTime_ = 0;
+  timeScale_ = 1;
+  time_ = unscaledTime_ = realtime_ = levelLoadTime_ = 0;
+  frameCount_ = 0;
+}
+
+void Dispatcher::Post(std::function<void()> work) {
+  Posts& p = GetPosts();
+  std::lock_guard lock(p.mutex);
+  p.queue.push_back(std::move(work));
+}
+
+void Dispatcher::RunPending() {
+  std::vector<std::function<void()>> batch;
+  {
+    Posts& p = GetPosts();
+    std::lock_guard lock(p.mutex);
+    batch.swap(p.queue);
+  }
+  for (auto& work : batch) World::Guard(nullptr, "dispatched work", work);
+}
+
+void Dispatcher::Clear() {
+  Posts& p = GetPosts();
+  std::lock_guard lock(p.mutex);
+  p.queue.clear();
+}
+
+void Engine::Tick(float dt) {
+  World& w = World::Get();
+  w.inFrame = true;
+  w.phase = Phase::Time;
+  Time::Advance(dt);
+  RunHooks(Phase::Time);
+
+  w.phase = Phase::Dispatch;
+  Dispatcher::RunPending();
+  RunHooks(Phase::Dispatch);
+
+  w.phase = Phase::Start;
+  w.RunStarts();
+  RunHooks(Phase::Start);
+
+  w.phase = Phase::Update;
+  w.RunUpdates();
+  RunHooks(Phase::Update);
+
+  RunHooks(Phase::Tasks);
+  RunHooks(Phase::Tweens);
+
+  w.phase = Phase::LateUpdate;
+  w.RunLateUpdates();
+  RunHooks(Phase::LateUpdate);
+
+  RunHooks(Phase::Layout);
+  RunHooks(Phase::EndOfFrame);
+
+  // Destroy hooks (dropping tasks of destroyed owners) may destroy more.
+  do {
+    w.phase = Phase::Destroy;
+    w.RunDestroys();
+    RunHooks(Phase::Destroy);
+  } while (w.HasPendingDestroys());
+
+  RunHooks(Phase::Render);
+  w.inFrame = false;
+}
+
+void Engine::Reset() {
+  World& w = World::Get();
+  w.DestroyEverything();
+  Dispatcher::Clear();
+  StaticResets::RunAll();
+  w.RunDestroys();  // anything the resets destroyed
+  Time::Reset();
+  w.inFrame = false;
+  w.phase = Phase::Time;
+}
+
+uint64_t Engine::AddPhaseHook(Phase phase, std::function<void()> hook) {
+  Hooks& h = GetHooks();
+  const uint64_t id = ++h.lastId;
+  h.byId.emplace(id, std::make_pair(phase, std::move(hook)));
+  return id;
+}
+
+void Engine::RemovePhaseHook(uint64_t id) { GetHooks().byId.erase(id); }
+
+bool Engine::inFrame() { return World::Get().inFrame; }
+Phase Engine::currentPhase() { return World::Get().phase; }
+
+void Engine::SendApplicationFocus(bool hasFocus) {
+  World::Get().ForEachActiveComponent([&](Component* c) {
+    World::Guard(c, "OnApplicationFocus", [&] { c->OnApplicationFocus(hasFocus); });
+  });
+}
+
+void Engine::SendApplicationPause(bool paused) {
+  World::Get().ForEachActiveComponent([&](Component* c) {
+    World::Guard(c, "OnApplicationPause", [&] { c->OnApplicationPause(paused); });
+  });
+}
+
+void Engine::SendApplicationQuit() {
+  World::Get().ForEachActiveComponent(
+      [](Component* c) { World::Guard(c, "OnApplicationQuit", [c] { c->OnApplicationQuit(); }); });
+}
+
+bool StaticResets::Add(std::function<void()> reset) {
+  Resets().push_back(std::move(reset));
+  return true;
+}
+
+void StaticResets::RunAll() {
+  for (auto& r : Resets()) World::Guard(nullptr, "static reset", r);
+}
+
+}  // namespace engine
+

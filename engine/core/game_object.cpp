@@ -1,0 +1,163 @@
+#include "engine/core/game_object.h"
+
+#include <functional>
+
+#include "engine/core/log.h"
+#include "engine/core/scene.h"
+#include "engine/core/world.h"
+
+namespace engine {
+namespace {
+std::unique_ptr<Transform> MakeTransform(TransformKind kind) {
+  if (kind == TransformKind::Rect) return std::make_unique<RectTransform>();
+  return std::make_unique<Transform>();
+}
+
+GameObject* FindIn(GameObject* go, std::string_view name) {
+  if (!go->activeInHierarchy() || go->IsDestroyed()) return nullptr;
+  if (go->name() == name) return go;
+  for (size_t i = 0; i < go->childCount(); ++i)
+    if (GameObject* hit = FindIn(go->child(i), name)) return hit;
+  return nullptr;
+}
+}  // namespace
+
+GameObject* GameObject::Create(std::string name, GameObject* parent, TransformKind kind) {
+  World& w = World::Get();
+  std::unique_ptr<GameObject> go = CreateDetached(std::move(name), kind);
+  go->detached_ = false;
+  GameObject* raw = go.get();
+  Scene* scene = parent ? nullptr : w.EnsureActiveScene();
+  w.AttachTo(std::move(go), parent, scene);
+  if (parent && parent->destroyRequested_) Destroy(raw);
+  const bool active = parent ? parent->activeInHierarchy_ : true;
+  w.PropagateActive(raw, active);
+  return raw;
+}
+
+std::unique_ptr<GameObject> GameObject::CreateDetached(std::string name, TransformKind kind) {
+  std::unique_ptr<GameObject> go(new GameObject());
+  go->SetName(std::move(name));
+  go->detached_ = true;
+  go->Attach(MakeTransform(kind));
+  return go;
+}
+
+GameObject* GameObject::Find(std::string_view name) {
+  World& w = World::Get();
+  for (auto& s : w.scenes)
+    for (GameObject* root : s->GetRootGameObjects())
+      if (GameObject* hit = FindIn(root, name)) return hit;
+  if (w.persistent)
+    for (GameObject* root : w.persistent->GetRootGameObjects())
+      if (GameObject* hit = FindIn(root, name)) return hit;
+  return nullptr;
+}
+
+GameObject::~GameObject() {
+  // Children first, then components in reverse order, the transform last.
+  children_.clear();
+  while (!components_.empty()) components_.pop_back();
+}
+
+RectTransform* GameObject::rectTransform() const { return dynamic_cast<RectTransform*>(transform_); }
+
+Component* GameObject::Attach(std::unique_ptr<Component> component) {
+  World& w = World::Get();
+  Component* c = component.get();
+  c->gameObject_ = this;
+  c->seq_ = w.NextSeq();
+  c->destroyRequested_ = destroyRequested_;
+  if (!transform_) transform_ = dynamic_cast<Transform*>(c);
+  components_.push_back(std::move(component));
+  if (activeInHierarchy_ && !destroyRequested_) w.ActivateComponent(c);
+  return c;
+}
+
+void GameObject::SetActive(bool active) {
+  if (activeSelf_ == active) return;
+  activeSelf_ = active;
+  if (detached_) return;
+  const bool parentActive = parent_ ? parent_->activeInHierarchy_ : (scene_ != nullptr);
+  World::Get().PropagateActive(this, active && parentActive);
+}
+
+Scene* GameObject::scene() const {
+  const GameObject* o = this;
+  while (o->parent_) o = o->parent_;
+  return o->scene_;
+}
+
+namespace {
+struct CloneContext {
+  ObjectRemap remap;
+  std::vector<std::pair<const Component*, Component*>> pairs;
+};
+
+std::unique_ptr<GameObject> CloneTree(const GameObject& src, CloneContext& ctx) {
+  const TransformKind kind =
+      src.rectTransform() ? TransformKind::Rect : TransformKind::Plain;
+  std::unique_ptr<GameObject> copy = GameObject::CreateDetached(src.name(), kind);
+  copy->SetTag(src.tag());
+  copy->SetActive(src.activeSelf());
+  copy->transform()->CopyFrom(*src.transform());
+  ctx.remap[&src] = copy.get();
+  ctx.remap[src.transform()] = copy->transform();
+  for (auto& c : src.components()) {
+    if (c.get() == src.transform()) continue;
+    const auto* entry = ComponentRegistry::FindFor(*c);
+    if (!entry) {
+      Log::Error("Instantiate: component type " + std::string(typeid(*c).name()) +
+                     " is not registered and is left out of the copy",
+                 &src);
+      continue;
+    }
+    std::unique_ptr<Component> made = entry->create();
+    made->SetEnabled(c->enabled());
+    Component* added = copy->AddComponent(std::move(made));
+    ctx.remap[c.get()] = added;
+    ctx.pairs.emplace_back(c.get(), added);
+  }
+  for (size_t i = 0; i < src.childCount(); ++i) {
+    World::Get().AttachTo(CloneTree(*src.child(i), ctx), copy.get(), nullptr);
+  }
+  return copy;
+}
+}  // namespace
+
+GameObject* Instantiate(const GameObject& original, Transform* parent) {
+  World& w = World::Get();
+  CloneContext ctx;
+  std::unique_ptr<GameObject> copy = CloneTree(original, ctx);
+  for (auto& [src, dst] : ctx.pairs) {
+    const auto* entry = ComponentRegistry::FindFor(*src);
+    CopyFields([&](FieldVisitor& v) { entry->visit(const_cast<Component&>(*src), v); },
+               [&](FieldVisitor& v) { entry->visit(*dst, v); }, &ctx.remap);
+  }
+  GameObject* raw = copy.get();
+  std::function<void(GameObject*)> undetach = [&](GameObject* g) {
+    g->detached_ = false;
+    for (size_t i = 0; i < g->childCount(); ++i) undetach(g->child(i));
+  };
+  undetach(raw);
+  GameObject* parentObject = parent ? parent->gameObject() : nullptr;
+  w.AttachTo(std::move(copy), parentObject, parentObject ? nullptr : w.EnsureActiveScene());
+  const bool parentActive = parentObject ? parentObject->activeInHierarchy() : true;
+  if (raw->activeSelf() && parentActive) w.PropagateActive(raw, true);
+  return raw;
+}
+
+void DontDestroyOnLoad(GameObject* object) {
+  if (!object) return;
+  if (object->parent()) {
+    Log::Warning("DontDestroyOnLoad only works for root objects", object);
+    return;
+  }
+  World& w = World::Get();
+  Scene* target = SceneManager::persistentScene();
+  if (object->scene() == target) return;
+  std::unique_ptr<GameObject> owned = w.DetachFromOwner(object);
+  if (owned) w.AttachTo(std::move(owned), nullptr, target);
+}
+
+}  // namespace engine

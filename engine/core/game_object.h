@@ -1,0 +1,153 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/core/component.h"
+#include "engine/core/object.h"
+#include "engine/core/transform.h"
+
+namespace engine {
+
+class Scene;
+
+enum class TransformKind { Plain, Rect };
+
+class GameObject : public Object {
+ public:
+  // A new active object under the parent, or at the root of the active scene.
+  static GameObject* Create(std::string name, GameObject* parent = nullptr,
+                            TransformKind kind = TransformKind::Plain);
+  // An object outside every scene, never awake: templates are kept this way.
+  static std::unique_ptr<GameObject> CreateDetached(std::string name,
+                                                    TransformKind kind = TransformKind::Plain);
+  // The first active object of that name in all loaded scenes.
+  static GameObject* Find(std::string_view name);
+
+  ~GameObject() override;
+
+  Transform* transform() const { return transform_; }
+  RectTransform* rectTransform() const;
+  const std::string& tag() const { return tag_; }
+  void SetTag(std::string tag) { tag_ = std::move(tag); }
+  bool CompareTag(std::string_view tag) const { return tag_ == tag; }
+
+  bool activeSelf() const { return activeSelf_; }
+  bool activeInHierarchy() const { return activeInHierarchy_; }
+  void SetActive(bool active);
+
+  Scene* scene() const;
+  GameObject* parent() const { return parent_; }
+  size_t childCount() const { return children_.size(); }
+  GameObject* child(size_t index) const { return children_.at(index).get(); }
+
+  template <class T>
+  T* AddComponent() {
+    auto c = std::make_unique<T>();
+    InitComponentFlags(*c);
+    T* raw = c.get();
+    Attach(std::move(c));
+    return raw;
+  }
+  // Adds a component made elsewhere (by a registry factory, say) and runs its wake-up steps.
+  Component* AddComponent(std::unique_ptr<Component> component) { return Attach(std::move(component)); }
+
+  template <class T>
+  T* GetComponent() const {
+    for (auto& c : components_)
+      if (auto* t = dynamic_cast<T*>(c.get())) return t;
+    return nullptr;
+  }
+  template <class T>
+  std::vector<T*> GetComponents() const {
+    std::vector<T*> out;
+    for (auto& c : components_)
+      if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+    return out;
+  }
+  template <class T>
+  T* GetComponentInChildren(bool includeInactive = false) const {
+    if (!includeInactive && !activeInHierarchy_) return nullptr;
+    if (auto* t = GetComponent<T>()) return t;
+    for (auto& child : children_)
+      if (auto* t = child->GetComponentInChildren<T>(includeInactive)) return t;
+    return nullptr;
+  }
+  template <class T>
+  std::vector<T*> GetComponentsInChildren(bool includeInactive = false) const {
+    std::vector<T*> out;
+    CollectInChildren(out, includeInactive);
+    return out;
+  }
+  template <class T>
+  T* GetComponentInParent(bool includeInactive = false) const {
+    for (const GameObject* o = this; o; o = o->parent_)
+      if (includeInactive || o->activeInHierarchy_)
+        if (auto* t = o->GetComponent<T>()) return t;
+    return nullptr;
+  }
+  const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
+
+ private:
+  friend class World;
+  friend class Transform;
+  friend GameObject* Instantiate(const GameObject& original, Transform* parent);
+  GameObject() = default;
+  Component* Attach(std::unique_ptr<Component> component);
+  template <class T>
+  void CollectInChildren(std::vector<T*>& out, bool includeInactive) const {
+    if (!includeInactive && !activeInHierarchy_) return;
+    for (auto& c : components_)
+      if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+    for (auto& child : children_) child->CollectInChildren(out, includeInactive);
+  }
+
+  std::string tag_ = "Untagged";
+  bool activeSelf_ = true;
+  bool activeInHierarchy_ = false;
+  bool detached_ = false;  // a template: outside every scene, never active
+  Transform* transform_ = nullptr;
+  GameObject* parent_ = nullptr;
+  Scene* scene_ = nullptr;  // set on root objects
+  std::vector<std::unique_ptr<GameObject>> children_;
+  std::vector<std::unique_ptr<Component>> components_;
+};
+
+// Deep-copies an object tree: designer fields of every component are copied through their
+// reflection, references inside the tree are pointed at the copies, and the copy is awake
+// before this returns.
+GameObject* Instantiate(const GameObject& original, Transform* parent = nullptr);
+template <class T>
+  requires std::is_base_of_v<Component, T>
+T* Instantiate(const T& original, Transform* parent = nullptr) {
+  GameObject* copy = Instantiate(*original.gameObject(), parent);
+  return copy ? copy->GetComponent<T>() : nullptr;
+}
+
+// Moves a root object into the scene that survives scene loads.
+void DontDestroyOnLoad(GameObject* object);
+
+template <class T>
+T* Component::GetComponent() const {
+  return gameObject_->GetComponent<T>();
+}
+template <class T>
+std::vector<T*> Component::GetComponents() const {
+  return gameObject_->GetComponents<T>();
+}
+template <class T>
+T* Component::GetComponentInChildren(bool includeInactive) const {
+  return gameObject_->GetComponentInChildren<T>(includeInactive);
+}
+template <class T>
+std::vector<T*> Component::GetComponentsInChildren(bool includeInactive) const {
+  return gameObject_->GetComponentsInChildren<T>(includeInactive);
+}
+template <class T>
+T* Component::GetComponentInParent(bool includeInactive) const {
+  return gameObject_->GetComponentInParent<T>(includeInactive);
+}
+
+}  // namespace engine

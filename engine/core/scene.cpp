@@ -1,0 +1,104 @@
+#include "engine/core/scene.h"
+
+#include <map>
+
+#include "engine/core/game_object.h"
+#include "engine/core/log.h"
+#include "engine/core/time.h"
+#include "engine/core/world.h"
+
+namespace engine {
+namespace {
+struct SceneSources {
+  std::map<std::string, SceneManager::Builder, std::less<>> builders;
+  SceneManager::Source source;
+};
+SceneSources& Sources() {
+  static SceneSources s;
+  return s;
+}
+}  // namespace
+
+std::vector<GameObject*> Scene::GetRootGameObjects() const {
+  std::vector<GameObject*> out;
+  out.reserve(roots_.size());
+  for (auto& r : roots_) out.push_back(r.get());
+  return out;
+}
+
+Scene* SceneManager::CreateScene(std::string name) {
+  World& w = World::Get();
+  auto scene = std::make_unique<Scene>();
+  scene->name_ = std::move(name);
+  Scene* raw = scene.get();
+  w.scenes.push_back(std::move(scene));
+  if (!w.active) w.active = raw;
+  return raw;
+}
+
+Scene* SceneManager::GetActiveScene() { return World::Get().EnsureActiveScene(); }
+
+void SceneManager::SetActiveScene(Scene* scene) {
+  if (scene && scene->loaded_ && scene != persistentScene()) World::Get().active = scene;
+}
+
+Scene* SceneManager::GetSceneByName(std::string_view name) {
+  for (auto& s : World::Get().scenes)
+    if (s->name_ == name) return s.get();
+  return nullptr;
+}
+
+std::vector<Scene*> SceneManager::loadedScenes() {
+  std::vector<Scene*> out;
+  for (auto& s : World::Get().scenes) out.push_back(s.get());
+  return out;
+}
+
+Scene* SceneManager::persistentScene() {
+  World& w = World::Get();
+  if (!w.persistent) {
+    w.persistent = std::make_unique<Scene>();
+    w.persistent->name_ = "DontDestroyOnLoad";
+  }
+  return w.persistent.get();
+}
+
+void SceneManager::RegisterScene(std::string name, Builder builder) {
+  Sources().builders[std::move(name)] = std::move(builder);
+}
+
+void SceneManager::SetSceneSource(Source source) { Sources().source = std::move(source); }
+
+bool SceneManager::LoadScene(std::string_view name) {
+  auto& src = Sources();
+  auto it = src.builders.find(name);
+  if (it == src.builders.end() && !src.source) {
+    Log::Error("LoadScene: no scene named '" + std::string(name) + "'");
+    return false;
+  }
+  World& w = World::Get();
+  for (auto& s : w.scenes) {
+    s->loaded_ = false;
+    for (auto& root : s->roots_) Destroy(root.get());
+    w.unloading.push_back(std::move(s));
+  }
+  w.scenes.clear();
+  w.active = nullptr;
+  Scene* scene = CreateScene(std::string(name));
+  Time::MarkLevelLoad();
+  bool built = true;
+  if (it != src.builders.end())
+    it->second(*scene);
+  else
+    built = src.source(name, *scene);
+  if (!built) {
+    Log::Error("LoadScene: no scene named '" + std::string(name) + "'");
+    return false;
+  }
+  w.sceneLoaded.Raise(scene);
+  return true;
+}
+
+Event<Scene*>& SceneManager::sceneLoaded() { return World::Get().sceneLoaded; }
+
+}  // namespace engine

@@ -1,0 +1,168 @@
+#include "engine/core/settings.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <sstream>
+
+#include "engine/core/application.h"
+#include "engine/core/log.h"
+
+namespace engine {
+namespace {
+namespace fs = std::filesystem;
+using Json = nlohmann::ordered_json;
+
+struct Store {
+  std::optional<fs::path> path;
+  Json values = Json::object();
+  bool dirty = false;
+};
+
+Store& GetStore() {
+  static Store s;
+  return s;
+}
+
+bool IsValidValue(const Json& v) {
+  return v.is_number_integer() || v.is_number_float() || v.is_string();
+}
+
+void Load(Store& s, const fs::path& path) {
+  s.path = path;
+  s.values = Json::object();
+  s.dirty = false;
+  std::error_code ec;
+  fs::remove(fs::path(path.string() + ".tmp"), ec);  // a write that never finished
+  if (!fs::exists(path, ec)) return;
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  Json parsed = Json::parse(text.str(), nullptr, false);
+  bool ok = !parsed.is_discarded() && parsed.is_object();
+  if (ok)
+    for (auto& [key, value] : parsed.items())
+      if (!IsValidValue(value)) ok = false;
+  if (ok) {
+    s.values = std::move(parsed);
+    return;
+  }
+  const auto stamp = std::chrono::duration_cast<std::chrono::seconds>(
+                         std::chrono::system_clock::now().time_since_epoch())
+                         .count();
+  const fs::path aside = path.string() + ".corrupt-" + std::to_string(stamp);
+  fs::rename(path, aside, ec);
+  Log::Error("Settings file " + path.string() + " is unreadable; kept aside as " +
+             aside.filename().string() + " and replaced by empty settings");
+}
+
+Store& Opened() {
+  Store& s = GetStore();
+  if (!s.path) Load(s, Application::persistentDataPath() / "settings.json");
+  return s;
+}
+
+bool WriteAtomically(const fs::path& path, const std::string& text) {
+  std::error_code ec;
+  if (path.has_parent_path()) fs::create_directories(path.parent_path(), ec);
+  const fs::path tmp = path.string() + ".tmp";
+  const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (fd < 0) return false;
+  size_t written = 0;
+  while (written < text.size()) {
+    const ssize_t n = ::write(fd, text.data() + written, text.size() - written);
+    if (n <= 0) {
+      ::close(fd);
+      fs::remove(tmp, ec);
+      return false;
+    }
+    written += static_cast<size_t>(n);
+  }
+  const bool synced = ::fsync(fd) == 0;
+  ::close(fd);
+  if (!synced || std::rename(tmp.c_str(), path.c_str()) != 0) {
+    fs::remove(tmp, ec);
+    return false;
+  }
+  const fs::path dir = path.has_parent_path() ? path.parent_path() : fs::path(".");
+  const int dirFd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dirFd >= 0) {
+    ::fsync(dirFd);
+    ::close(dirFd);
+  }
+  return true;
+}
+
+void Persist(Store& s) {
+  s.dirty = true;
+  if (WriteAtomically(*s.path, s.values.dump(1))) {
+    s.dirty = false;
+  } else {
+    Log::Error("Settings could not be written to " + s.path->string() +
+               "; the previous file is unchanged");
+  }
+}
+
+template <class T>
+void Set(std::string_view key, T value) {
+  Store& s = Opened();
+  s.values[std::string(key)] = value;
+  Persist(s);
+}
+}  // namespace
+
+bool Settings::HasKey(std::string_view key) { return Opened().values.contains(key); }
+
+int Settings::GetInt(std::string_view key, int defaultValue) {
+  Store& s = Opened();
+  auto it = s.values.find(key);
+  return it != s.values.end() && it->is_number_integer() ? it->get<int>() : defaultValue;
+}
+
+void Settings::SetInt(std::string_view key, int value) { Set(key, value); }
+
+float Settings::GetFloat(std::string_view key, float defaultValue) {
+  Store& s = Opened();
+  auto it = s.values.find(key);
+  return it != s.values.end() && it->is_number_float() ? it->get<float>() : defaultValue;
+}
+
+void Settings::SetFloat(std::string_view key, float value) { Set(key, static_cast<double>(value)); }
+
+std::string Settings::GetString(std::string_view key, std::string_view defaultValue) {
+  Store& s = Opened();
+  auto it = s.values.find(key);
+  return it != s.values.end() && it->is_string() ? it->get<std::string>()
+                                                 : std::string(defaultValue);
+}
+
+void Settings::SetString(std::string_view key, std::string_view value) {
+  Set(key, std::string(value));
+}
+
+void Settings::DeleteKey(std::string_view key) {
+  Store& s = Opened();
+  if (s.values.erase(std::string(key)) > 0) Persist(s);
+}
+
+void Settings::DeleteAll() {
+  Store& s = Opened();
+  s.values = Json::object();
+  Persist(s);
+}
+
+void Settings::Save() {
+  Store& s = Opened();
+  if (s.dirty) Persist(s);
+}
+
+void Settings::Open(const std::filesystem::path& file) { Load(GetStore(), file); }
+
+std::filesystem::path Settings::file() { return *Opened().path; }
+
+}  // namespace engine

@@ -1,0 +1,81 @@
+#pragma once
+
+#include <string_view>
+
+#include "engine/core/component.h"
+#include "engine/core/math.h"
+
+namespace engine {
+
+// Position, rotation and scale relative to the parent; the hierarchy itself is the
+// GameObject's, which this forwards to.
+class Transform : public Component {
+ public:
+  Vector3 localPosition() const { return localPosition_; }
+  void SetLocalPosition(Vector3 v) { localPosition_ = v; }
+  Quaternion localRotation() const { return localRotation_; }
+  void SetLocalRotation(Quaternion q) { localRotation_ = q; }
+  Vector3 localScale() const { return localScale_; }
+  void SetLocalScale(Vector3 v) { localScale_ = v; }
+  Vector3 localEulerAngles() const { return localRotation_.eulerAngles(); }
+  void SetLocalEulerAngles(Vector3 e) { localRotation_ = Quaternion::Euler(e); }
+
+  Vector3 position() const;
+  void SetPosition(Vector3 world);
+  Quaternion rotation() const;
+  void SetRotation(Quaternion world);
+  Vector3 eulerAngles() const { return rotation().eulerAngles(); }
+  void SetEulerAngles(Vector3 e) { SetRotation(Quaternion::Euler(e)); }
+  Vector3 lossyScale() const;
+
+  Vector3 TransformPoint(Vector3 local) const;
+  Vector3 InverseTransformPoint(Vector3 world) const;
+
+  Transform* parent() const;
+  // worldPositionStays keeps the world position, rotation and scale across the move.
+  void SetParent(Transform* parent, bool worldPositionStays = true);
+  Transform* root() const;
+  int childCount() const;
+  Transform* GetChild(int index) const;
+  // A child by name, or a path of names separated by '/'; inactive children count.
+  Transform* Find(std::string_view path) const;
+  bool IsChildOf(const Transform* ancestor) const;
+  int GetSiblingIndex() const;
+  void SetSiblingIndex(int index);
+  void SetAsFirstSibling() { SetSiblingIndex(0); }
+  void SetAsLastSibling();
+
+  virtual void CopyFrom(const Transform& other);
+
+ private:
+  Vector3 localPosition_;
+  Quaternion localRotation_;
+  Vector3 localScale_ = Vector3::one();
+};
+
+// The transform of interface objects. The layout math that ties these fields to the position
+// lives with the interface components.
+class RectTransform : public Transform {
+ public:
+  Vector2 anchorMin() const { return anchorMin_; }
+  void SetAnchorMin(Vector2 v) { anchorMin_ = v; }
+  Vector2 anchorMax() const { return anchorMax_; }
+  void SetAnchorMax(Vector2 v) { anchorMax_ = v; }
+  Vector2 pivot() const { return pivot_; }
+  void SetPivot(Vector2 v) { pivot_ = v; }
+  Vector2 anchoredPosition() const { return anchoredPosition_; }
+  void SetAnchoredPosition(Vector2 v) { anchoredPosition_ = v; }
+  Vector2 sizeDelta() const { return sizeDelta_; }
+  void SetSizeDelta(Vector2 v) { sizeDelta_ = v; }
+
+  void CopyFrom(const Transform& other) override;
+
+ private:
+  Vector2 anchorMin_{0.5f, 0.5f};
+  Vector2 anchorMax_{0.5f, 0.5f};
+  Vector2 pivot_{0.5f, 0.5f};
+  Vector2 anchoredPosition_;
+  Vector2 sizeDelta_{100, 100};
+};
+
+}  // namespace engine

@@ -1,0 +1,287 @@
+#include "engine/core/world.h"
+
+#include <algorithm>
+#include <string>
+
+#include "engine/core/log.h"
+#include "engine/core/time.h"
+
+namespace engine {
+
+World& World::Get() {
+  static World* world = new World();  // never destroyed: objects may outlive static teardown
+  return *world;
+}
+
+void World::LogHookError(const Object* context, const char* hook, const char* what) {
+  Log::Error(std::string("Exception in ") + hook + ": " + what, context);
+}
+
+void World::ActivateComponent(Component* c) {
+  GameObject* go = c->gameObject_;
+  if (!c->awoken_) {
+    c->awoken_ = true;
+    Guard(c, "Awake", [&] { c->Awake(); });
+  }
+  if (c->enabled_ && !c->enabledState_ && go->activeInHierarchy_ && !c->destroyRequested_) {
+    c->enabledState_ = true;
+    Guard(c, "OnEnable", [&] { c->OnEnable(); });
+    QueueStart(c);
+  }
+}
+
+void World::DeactivateComponent(Component* c) {
+  if (!c->enabledState_) return;
+  c->enabledState_ = false;
+  Guard(c, "OnDisable", [&] { c->OnDisable(); });
+}
+
+void World::SetEnabled(Component* c, bool enabled) {
+  if (c->enabled_ == enabled) return;
+  c->enabled_ = enabled;
+  GameObject* go = c->gameObject_;
+  if (!go || !go->activeInHierarchy_) return;
+  if (enabled)
+    ActivateComponent(c);
+  else
+    DeactivateComponent(c);
+}
+
+void World::PropagateActive(GameObject* go, bool active) {
+  if (go->activeInHierarchy_ == active) return;
+  go->activeInHierarchy_ = active;
+  // Hooks may add or remove components and children; walk what was there when we began.
+  std::vector<Ref<Component>> components;
+  for (auto& c : go->components_) components.emplace_back(c.get());
+  for (auto& ref : components) {
+    Component* c = ref.get();
+    if (!c || go->activeInHierarchy_ != active) continue;
+    if (active)
+      ActivateComponent(c);
+    else
+      DeactivateComponent(c);
+  }
+  std::vector<Ref<GameObject>> children;
+  for (auto& child : go->children_) children.emplace_back(child.get());
+  for (auto& ref : children) {
+    GameObject* child = ref.get();
+    if (child && child->parent_ == go && child->activeSelf_ && go->activeInHierarchy_ == active)
+      PropagateActive(child, active);
+  }
+}
+
+void World::QueueStart(Component* c) {
+  if (c->started_ || c->startQueued_) return;
+  c->startQueued_ = true;
+  startQueue_.push_back({Ref<Component>(c), Time::frameCount()});
+}
+
+void World::InsertBySeq(std::vector<Component*>& list, Component* c) {
+  if (list.empty() || (list.back() && list.back()->seq_ < c->seq_)) {
+    list.push_back(c);
+    return;
+  }
+  auto it = std::upper_bound(list.begin(), list.end(), c->seq_, [](uint64_t seq, Component* e) {
+    return e && seq < e->seq_;
+  });
+  list.insert(it, c);
+}
+
+void World::RemoveBySeq(std::vector<Component*>& list, Component* c, bool& dirty) {
+  auto it = std::find(list.begin(), list.end(), c);
+  if (it != list.end()) {
+    *it = nullptr;
+    dirty = true;
+  }
+}
+
+void World::Compact(std::vector<Component*>& list, bool& dirty) {
+  if (!dirty) return;
+  list.erase(std::remove(list.begin(), list.end(), nullptr), list.end());
+  dirty = false;
+}
+
+void World::RunStarts() {
+  const int64_t frame = Time::frameCount();
+  std::vector<StartEntry> queue;
+  queue.swap(startQueue_);
+  for (auto& entry : queue) {
+    Component* c = entry.component.get();
+    if (!c || c->IsDestroyed()) continue;
+    if (entry.frame >= frame) {
+      startQueue_.push_back(entry);  // became enabled in this frame: starts in the next
+      continue;
+    }
+    c->startQueued_ = false;
+    if (!c->enabledState_) continue;  // queued again when enabled again
+    c->started_ = true;
+    if (c->hasUpdate_) InsertBySeq(updateList_, c);
+    if (c->hasLateUpdate_) InsertBySeq(lateUpdateList_, c);
+    Guard(c, "Start", [&] { c->Start(); });
+  }
+}
+
+void World::RunUpdates() {
+  // Components are freed only in the destroy phase, so the list holds still during this loop.
+  for (size_t i = 0, n = updateList_.size(); i < n; ++i) {
+    Component* c = updateList_[i];
+    if (c && c->enabledState_ && !c->destroyRequested_) Guard(c, "Update", [c] { c->Update(); });
+  }
+}
+
+void World::RunLateUpdates() {
+  for (size_t i = 0, n = lateUpdateList_.size(); i < n; ++i) {
+    Component* c = lateUpdateList_[i];
+    if (c && c->enabledState_ && !c->destroyRequested_)
+      Guard(c, "LateUpdate", [c] { c->LateUpdate(); });
+  }
+}
+
+void World::Unregister(Component* c) {
+  if (c->started_) {
+    if (c->hasUpdate_) RemoveBySeq(updateList_, c, updateDirty_);
+    if (c->hasLateUpdate_) RemoveBySeq(lateUpdateList_, c, lateUpdateDirty_);
+  }
+}
+
+void World::ScheduleDestroy(Object* o) {
+  if (!o || o->destroyRequested_) return;
+  if (auto* go = dynamic_cast<GameObject*>(o)) {
+    std::function<void(GameObject*)> mark = [&](GameObject* g) {
+      g->destroyRequested_ = true;
+      for (auto& c : g->components_) c->destroyRequested_ = true;
+      for (auto& child : g->children_) mark(child.get());
+    };
+    mark(go);
+  } else if (auto* c = dynamic_cast<Component*>(o)) {
+    if (dynamic_cast<Transform*>(c)) {
+      Log::Error("A Transform cannot be destroyed; destroy its GameObject instead", c);
+      return;
+    }
+    c->destroyRequested_ = true;
+  } else {
+    o->destroyRequested_ = true;
+  }
+  pendingDestroy_.emplace_back(o);
+}
+
+void World::RunHooksForDestroy(GameObject* go) {
+  std::vector<Ref<Component>> components;
+  for (auto& c : go->components_) components.emplace_back(c.get());
+  for (auto& ref : components)
+    if (Component* c = ref.get()) DeactivateComponent(c);
+  for (auto& ref : components) {
+    Component* c = ref.get();
+    if (c && c->awoken_) Guard(c, "OnDestroy", [c] { c->OnDestroy(); });
+  }
+}
+
+void World::DestroyNow(GameObject* go) {
+  // Children go before their parents.
+  while (!go->children_.empty()) DestroyNow(go->children_.front().get());
+  RunHooksForDestroy(go);
+  // A hook may have made new children; they go with their parent, without hooks of their own.
+  std::unique_ptr<GameObject> owned = DetachFromOwner(go);
+  if (!owned) Log::Warning("Destroy of an object that no scene or parent holds", go);
+}
+
+void World::DestroyComponentNow(Component* c) {
+  DeactivateComponent(c);
+  if (c->awoken_) Guard(c, "OnDestroy", [c] { c->OnDestroy(); });
+  GameObject* go = c->gameObject_;
+  auto& list = go->components_;
+  auto it = std::find_if(list.begin(), list.end(), [c](auto& p) { return p.get() == c; });
+  if (it != list.end()) {
+    std::unique_ptr<Component> owned = std::move(*it);
+    list.erase(it);
+  }
+}
+
+void World::RunDestroys() {
+  while (!pendingDestroy_.empty()) {
+    std::vector<Ref<Object>> batch;
+    batch.swap(pendingDestroy_);
+    for (auto& ref : batch) {
+      Object* o = ref.get();
+      if (!o) continue;  // went with a parent earlier in this batch
+      if (auto* go = dynamic_cast<GameObject*>(o))
+        DestroyNow(go);
+      else if (auto* c = dynamic_cast<Component*>(o))
+        DestroyComponentNow(c);
+    }
+  }
+  Compact(updateList_, updateDirty_);
+  Compact(lateUpdateList_, lateUpdateDirty_);
+  std::erase_if(unloading, [](auto& s) { return s->roots_.empty(); });
+}
+
+std::unique_ptr<GameObject> World::DetachFromOwner(GameObject* go) {
+  std::vector<std::unique_ptr<GameObject>>* list = nullptr;
+  if (go->parent_) {
+    list = &go->parent_->children_;
+  } else if (go->scene_) {
+    list = &go->scene_->roots_;
+  }
+  if (!list) return nullptr;
+  auto it = std::find_if(list->begin(), list->end(), [go](auto& p) { return p.get() == go; });
+  if (it == list->end()) return nullptr;
+  std::unique_ptr<GameObject> owned = std::move(*it);
+  list->erase(it);
+  go->parent_ = nullptr;
+  go->scene_ = nullptr;
+  return owned;
+}
+
+void World::AttachTo(std::unique_ptr<GameObject> go, GameObject* parent, Scene* scene) {
+  GameObject* raw = go.get();
+  if (parent) {
+    raw->parent_ = parent;
+    raw->scene_ = nullptr;
+    parent->children_.push_back(std::move(go));
+  } else {
+    raw->parent_ = nullptr;
+    raw->scene_ = scene;
+    scene->roots_.push_back(std::move(go));
+  }
+}
+
+Scene* World::EnsureActiveScene() {
+  if (!active) SceneManager::CreateScene("Untitled");
+  return active;
+}
+
+void World::ForEachActiveComponent(const std::function<void(Component*)>& fn) {
+  std::vector<Ref<Component>> all;
+  std::function<void(GameObject*)> walk = [&](GameObject* go) {
+    if (!go->activeInHierarchy_) return;
+    for (auto& c : go->components_) all.emplace_back(c.get());
+    for (auto& child : go->children_) walk(child.get());
+  };
+  for (auto& s : scenes)
+    for (auto& root : s->roots_) walk(root.get());
+  if (persistent)
+    for (auto& root : persistent->roots_) walk(root.get());
+  for (auto& ref : all)
+    if (Component* c = ref.get(); c && c->enabledState_ && !c->destroyRequested_) fn(c);
+}
+
+void World::DestroyEverything() {
+  auto destroyScene = [&](Scene* s) {
+    for (auto& root : s->roots_) ScheduleDestroy(root.get());
+  };
+  for (auto& s : scenes) destroyScene(s.get());
+  for (auto& s : unloading) destroyScene(s.get());
+  if (persistent) destroyScene(persistent.get());
+  RunDestroys();
+  scenes.clear();
+  unloading.clear();
+  persistent.reset();
+  active = nullptr;
+  startQueue_.clear();
+  updateList_.clear();
+  lateUpdateList_.clear();
+  pendingDestroy_.clear();
+  sceneLoaded.Clear();
+}
+
+}  // namespace engine

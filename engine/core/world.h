@@ -1,0 +1,88 @@
+#pragma once
+
+// The engine's own state: scenes, the frame's lists and pending destructions. Internal to the
+// core; the rest of the project goes through GameObject, SceneManager and Engine.
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/engine.h"
+#include "engine/core/game_object.h"
+#include "engine/core/scene.h"
+
+namespace engine {
+
+class World {
+ public:
+  static World& Get();
+
+  // Life cycle
+  void ActivateComponent(Component* c);
+  void DeactivateComponent(Component* c);
+  void PropagateActive(GameObject* go, bool active);
+  void QueueStart(Component* c);
+  void ScheduleDestroy(Object* o);
+  void Unregister(Component* c);
+  uint64_t NextSeq() { return ++lastSeq_; }
+  void SetEnabled(Component* c, bool enabled);
+
+  // Ownership
+  std::unique_ptr<GameObject> DetachFromOwner(GameObject* go);
+  void AttachTo(std::unique_ptr<GameObject> go, GameObject* parent, Scene* scene);
+  Scene* EnsureActiveScene();
+
+  // Frame phases
+  void RunStarts();
+  void RunUpdates();
+  void RunLateUpdates();
+  void RunDestroys();
+  bool HasPendingDestroys() const { return !pendingDestroy_.empty(); }
+  void ForEachActiveComponent(const std::function<void(Component*)>& fn);
+
+  void DestroyEverything();
+
+  // Calls a hook, turning an exception into one error line.
+  template <class F>
+  static void Guard(const Object* context, const char* hook, F&& f) {
+    try {
+      f();
+    } catch (const std::exception& e) {
+      LogHookError(context, hook, e.what());
+    } catch (...) {
+      LogHookError(context, hook, "unknown exception");
+    }
+  }
+
+  std::vector<std::unique_ptr<Scene>> scenes;  // loaded, in load order
+  std::vector<std::unique_ptr<Scene>> unloading;
+  std::unique_ptr<Scene> persistent;
+  Scene* active = nullptr;
+  Event<Scene*> sceneLoaded;
+  bool inFrame = false;
+  Phase phase = Phase::Time;
+
+ private:
+  static void LogHookError(const Object* context, const char* hook, const char* what);
+  void DestroyNow(GameObject* go);
+  void DestroyComponentNow(Component* c);
+  void RunHooksForDestroy(GameObject* go);
+  static void InsertBySeq(std::vector<Component*>& list, Component* c);
+  static void RemoveBySeq(std::vector<Component*>& list, Component* c, bool& dirty);
+  static void Compact(std::vector<Component*>& list, bool& dirty);
+
+  struct StartEntry {
+    Ref<Component> component;
+    int64_t frame;
+  };
+  std::vector<StartEntry> startQueue_;
+  std::vector<Component*> updateList_;
+  std::vector<Component*> lateUpdateList_;
+  bool updateDirty_ = false;
+  bool lateUpdateDirty_ = false;
+  std::vector<Ref<Object>> pendingDestroy_;
+  uint64_t lastSeq_ = 0;
+};
+
+}  // namespace engine

@@ -1,0 +1,274 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/core/engine.h"
+#include "engine/core/game_object.h"
+#include "engine/core/log.h"
+#include "engine/core/scene.h"
+#include "engine/core/time.h"
+#include "tests/support/engine_fixture.h"
+
+namespace {
+using namespace engine;
+using Calls = std::vector<std::string>;
+
+Calls& calls() {
+  static Calls c;
+  return c;
+}
+
+// Records every hook as "<object>.<hook>".
+class Recorder : public Component {
+ public:
+  void Awake() override { Note("Awake"); }
+  void OnEnable() override { Note("OnEnable"); }
+  void Start() override { Note("Start"); }
+  void Update() override { Note("Update"); }
+  void LateUpdate() override { Note("LateUpdate"); }
+  void OnDisable() override { Note("OnDisable"); }
+  void OnDestroy() override { Note("OnDestroy"); }
+
+ private:
+  void Note(const char* hook) { calls().push_back(gameObject()->name() + "." + hook); }
+};
+ENGINE_REGISTER_COMPONENT(Recorder, "Tests.Recorder");
+
+class LifecycleTest : public porrel::testing::EngineTest {
+ protected:
+  void SetUp() override {
+    EngineTest::SetUp();
+    calls().clear();
+  }
+  static Calls Take() { return std::exchange(calls(), {}); }
+};
+
+TEST_F(LifecycleTest, HookOrderThroughAddActivateDeactivateDestroy) {
+  GameObject* go = GameObject::Create("a");
+  go->AddComponent<Recorder>();
+  EXPECT_EQ(Take(), (Calls{"a.Awake", "a.OnEnable"}));
+  Engine::Tick(0.1f);
+  EXPECT_EQ(Take(), (Calls{"a.Start", "a.Update", "a.LateUpdate"}));
+  go->SetActive(false);
+  EXPECT_EQ(Take(), (Calls{"a.OnDisable"}));
+  Engine::Tick(0.1f);
+  EXPECT_EQ(Take(), Calls{});
+  go->SetActive(true);
+  EXPECT_EQ(Take(), (Calls{"a.OnEnable"}));
+  Destroy(go);
+  EXPECT_EQ(Take(), Calls{}) << "destruction waits for the destroy phase";
+  Engine::Tick(0.1f);
+  EXPECT_EQ(Take(), (Calls{"a.OnDisable", "a.OnDestroy"}))
+      << "an object destroyed in this frame gets no frame steps of its own";
+}
+
+TEST_F(LifecycleTest, InactiveObjectWakesAtFirstActivation) {
+  GameObject* parent = GameObject::Create("p");
+  GameObject* child = GameObject::Create("c", parent);
+  parent->SetActive(false);
+  child->AddComponent<Recorder>();
+  Engine::Tick(0.1f);
+  EXPECT_EQ(Take(), Calls{});
+  parent->SetActive(true);
+  EXPECT_EQ(Take(), (Calls{"c.Awake", "c.OnEnable"}));
+  Engine::Tick(0.1f);
+  EXPECT_EQ(Take(), (Calls{"c.Start", "c.Update", "c.LateUpdate"}));
+}
+
+TEST_F(LifecycleTest, DisabledComponentGetsNoFrameSteps) {
+  auto* r = GameObject::Create("a")->AddComponent<Recorder>();
+  r->SetEnabled(false);
+  Take();
+  Engine::Tick(0.1f);
+  EXPECT_EQ(Take(), Calls{}) << "Start waits until the component is enabled";
+  r->SetEnabled(true);
+  Engine::Tick(0.1f);
+  EXPECT_EQ(Take(), (Calls{"a.OnEnable", "a.Start", "a.Update", "a.LateUpdate"}));
+}
+
+class Spawner : public Component {
+ public:
+  void Update() override {
+    if (!spawned) GameObject::Create("late")->AddComponent<Recorder>();
+    spawned = true;
+  }
+  bool spawned = false;
+};
+
+TEST_F(LifecycleTest, ComponentAddedDuringAFrameStartsInTheNext) {
+  GameObject::Create("s")->AddComponent<Spawner>();
+  Engine::Tick(0.1f);
+  EXPECT_EQ(Take(), (Calls{"late.Awake", "late.OnEnable"}));
+  Engine::Tick(0.1f);
+  EXPECT_EQ(Take(), (Calls{"late.Start", "late.Update", "late.LateUpdate"}));
+}
+
+TEST_F(LifecycleTest, StartNeverRunsForAComponentDestroyedFirst) {
+  GameObject* go = GameObject::Create("a");
+  go->AddComponent<Recorder>();
+  Destroy(go);
+  Engine::Tick(0.1f);
+  EXPECT_EQ(Take(), (Calls{"a.Awake", "a.OnEnable", "a.OnDisable", "a.OnDestroy"}));
+}
+
+TEST_F(LifecycleTest, RefEmptiesOnlyAfterTheDestroyPhase) {
+  GameObject* go = GameObject::Create("a");
+  Ref<GameObject> ref(go);
+  Ref<Recorder> comp(go->AddComponent<Recorder>());
+  Destroy(go);
+  EXPECT_TRUE(ref);
+  EXPECT_TRUE(ref->IsDestroyed());
+  EXPECT_TRUE(comp->IsDestroyed()) << "a component goes with its object";
+  EXPECT_FALSE(ref.IsAlive());
+  Destroy(go);  // a second Destroy does nothing
+  Engine::Tick(0.1f);
+  EXPECT_FALSE(ref);
+  EXPECT_FALSE(comp);
+  EXPECT_THROW(ref->name(), MissingReferenceError);
+}
+
+TEST_F(LifecycleTest, ChildrenAreDestroyedBeforeParents) {
+  GameObject* root = GameObject::Create("root");
+  GameObject* mid = GameObject::Create("mid", root);
+  GameObject* leaf = GameObject::Create("leaf", mid);
+  GameObject* sibling = GameObject::Create("sibling", root);
+  for (GameObject* g : {root, mid, leaf, sibling}) g->AddComponent<Recorder>();
+  Take();
+  Destroy(root);
+  Engine::Tick(0.1f);
+  Calls destroys;
+  for (auto& c : Take())
+    if (c.ends_with("OnDestroy")) destroys.push_back(c);
+  EXPECT_EQ(destroys,
+            (Calls{"leaf.OnDestroy", "mid.OnDestroy", "sibling.OnDestroy", "root.OnDestroy"}));
+}
+
+TEST_F(LifecycleTest, DestroyingAComponentLeavesItsObject) {
+  GameObject* go = GameObject::Create("a");
+  auto* r = go->AddComponent<Recorder>();
+  Take();
+  Destroy(r);
+  Destroy(go->transform());  // refused
+  Engine::Tick(0.1f);
+  EXPECT_EQ(Take(), (Calls{"a.OnDisable", "a.OnDestroy"}));
+  EXPECT_EQ(go->GetComponent<Recorder>(), nullptr);
+  EXPECT_NE(go->transform(), nullptr);
+}
+
+class Thrower : public Component {
+ public:
+  void Update() override { throw std::runtime_error("boom"); }
+};
+
+TEST_F(LifecycleTest, AnExceptionInAHookIsOneErrorLineAndTheFrameGoesOn) {
+  LogCapture log;
+  GameObject::Create("t")->AddComponent<Thrower>();
+  GameObject::Create("a")->AddComponent<Recorder>();
+  Engine::Tick(0.1f);
+  EXPECT_EQ(log.Count("boom"), 1u);
+  EXPECT_EQ(Take().back(), "a.LateUpdate");
+}
+
+// A component with designer fields, run-time state and references.
+class Mover : public Component {
+ public:
+  float speed = 1;
+  std::string label = "none";
+  Ref<GameObject> target;
+  std::vector<Ref<Transform>> waypoints;
+  int runtimeCounter = 0;  // not a designer field
+  bool awokeWithSpeed = false;
+  float speedAtAwake = 0;
+
+  template <class V>
+  void VisitFields(V& v) {
+    v("speed", speed);
+    v("label", label);
+    v("target", target);
+    v("waypoints", waypoints);
+  }
+  void Awake() override { speedAtAwake = speed; }
+};
+ENGINE_REGISTER_COMPONENT(Mover, "Tests.Mover");
+
+TEST_F(LifecycleTest, InstantiateCopiesDesignerFieldsRemapsReferencesAndWakesTheCopy) {
+  GameObject* outside = GameObject::Create("outside");
+  GameObject* original = GameObject::Create("orig");
+  GameObject* eye = GameObject::Create("eye", original);
+  original->transform()->SetLocalPosition({1, 2, 3});
+  auto* m = original->AddComponent<Mover>();
+  original->AddComponent<Recorder>()->SetEnabled(false);
+  m->speed = 7.5f;
+  m->label = "fast";
+  m->target = eye;
+  m->waypoints = {Ref<Transform>(eye->transform()), Ref<Transform>(outside->transform())};
+  m->runtimeCounter = 42;
+  Take();
+
+  GameObject* copy = Instantiate(*original);
+  auto* c = copy->GetComponent<Mover>();
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(Take(), (Calls{"orig.Awake"})) << "woken before return; the disabled one not enabled";
+  EXPECT_FLOAT_EQ(c->speedAtAwake, 7.5f) << "fields are copied before the copy wakes";
+  EXPECT_EQ(c->label, "fast");
+  EXPECT_EQ(c->runtimeCounter, 0);
+  EXPECT_FALSE(copy->GetComponent<Recorder>()->enabled());
+  EXPECT_EQ(copy->transform()->localPosition(), Vector3(1, 2, 3));
+  ASSERT_EQ(copy->childCount(), 1u);
+  EXPECT_EQ(c->target.get(), copy->child(0)) << "a reference inside the tree points into the copy";
+  EXPECT_EQ(c->waypoints[0].get(), copy->child(0)->transform());
+  EXPECT_EQ(c->waypoints[1].get(), outside->transform()) << "a reference outside stays";
+}
+
+TEST_F(LifecycleTest, InstantiateOfAnInactiveTemplateStaysAsleep) {
+  auto tmpl = GameObject::CreateDetached("tmpl");
+  tmpl->AddComponent<Recorder>();
+  EXPECT_EQ(Take(), Calls{}) << "templates never wake";
+  GameObject* parent = GameObject::Create("parent");
+  GameObject* copy = Instantiate(*tmpl, parent->transform());
+  EXPECT_EQ(copy->parent(), parent);
+  EXPECT_EQ(Take(), (Calls{"tmpl.Awake", "tmpl.OnEnable"}));
+}
+
+TEST_F(LifecycleTest, FindSeesActiveObjectsOfEveryLoadedScene) {
+  GameObject* a = GameObject::Create("target");
+  a->SetActive(false);
+  GameObject* holder = GameObject::Create("holder");
+  GameObject* b = GameObject::Create("target", holder);
+  EXPECT_EQ(GameObject::Find("target"), b);
+  DontDestroyOnLoad(holder);
+  EXPECT_EQ(GameObject::Find("target"), b);
+  EXPECT_EQ(GameObject::Find("nobody"), nullptr);
+}
+
+TEST_F(LifecycleTest, LoadSceneUnloadsAllButThePersistentObjects) {
+  SceneManager::RegisterScene("Second", [](Scene&) { GameObject::Create("fresh"); });
+  Ref<GameObject> kept(GameObject::Create("kept"));
+  Ref<GameObject> gone(GameObject::Create("gone"));
+  DontDestroyOnLoad(kept.get());
+  Scene* loaded = nullptr;
+  SceneManager::sceneLoaded().Add([&](Scene* s) { loaded = s; });
+  ASSERT_TRUE(SceneManager::LoadScene("Second"));
+  EXPECT_EQ(loaded->name(), "Second");
+  EXPECT_EQ(SceneManager::GetActiveScene(), loaded);
+  EXPECT_EQ(GameObject::Find("gone"), nullptr) << "destroyed objects are not found";
+  Engine::Tick(0.1f);
+  EXPECT_TRUE(kept);
+  EXPECT_FALSE(gone);
+  EXPECT_NE(GameObject::Find("fresh"), nullptr);
+  LogCapture log;
+  EXPECT_FALSE(SceneManager::LoadScene("Nowhere"));
+  EXPECT_TRUE(log.Contains("Nowhere"));
+}
+
+TEST_F(LifecycleTest, ResetDestroysEverythingWithHooks) {
+  GameObject::Create("a")->AddComponent<Recorder>();
+  Take();
+  Engine::Reset();
+  EXPECT_EQ(Take(), (Calls{"a.OnDisable", "a.OnDestroy"}));
+  EXPECT_EQ(GameObject::Find("a"), nullptr);
+  EXPECT_EQ(Time::frameCount(), 0);
+}
+
+}  // namespace
