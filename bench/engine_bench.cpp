@@ -11,7 +11,7 @@ using namespace engine;
 
 class Counter : public Component {
  public:
-  void Update() override { ++ticks; }
+  [[gnu::noinline]] void Update() override { ++ticks; }
   int ticks = 0;
 };
 
@@ -32,7 +32,8 @@ struct Plain {
   virtual void Update() = 0;
 };
 struct PlainCounter : Plain {
-  void Update() override { ++ticks; }
+  // Out of line, so that the loop really makes the virtual call instead of inlining a guess.
+  [[gnu::noinline]] void Update() override { ++ticks; }
   int ticks = 0;
 };
 

@@ -7,6 +7,65 @@ namespace engine {
 
 template class TypeRegistry<Component>;
 
+namespace {
+// Free lists per 16-byte size class, carved from 64 KiB slabs; memory is reused, never
+// returned. Main thread only, like every component. Under AddressSanitizer the global
+// allocator serves instead, so that use after free is still caught.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kPooled = false;
+#else
+constexpr bool kPooled = true;
+#endif
+constexpr size_t kGranule = 16;
+constexpr size_t kClasses = 64;  // up to 1 KiB
+constexpr size_t kSlab = 64 * 1024;
+
+struct FreeNode {
+  FreeNode* next;
+};
+
+struct ComponentPool {
+  FreeNode* free[kClasses] = {};
+  char* slab = nullptr;
+  size_t slabLeft = 0;
+
+  void* Take(size_t cls) {
+    if (FreeNode* n = free[cls]) {
+      free[cls] = n->next;
+      return n;
+    }
+    const size_t bytes = (cls + 1) * kGranule;
+    if (slabLeft < bytes) {
+      slab = static_cast<char*>(::operator new(kSlab));
+      slabLeft = kSlab;
+    }
+    void* p = slab;
+    slab += bytes;
+    slabLeft -= bytes;
+    return p;
+  }
+  void Give(void* p, size_t cls) { free[cls] = new (p) FreeNode{free[cls]}; }
+};
+
+ComponentPool& Pool() {
+  static ComponentPool* pool = new ComponentPool();
+  return *pool;
+}
+
+size_t ClassOf(size_t size) { return (size + kGranule - 1) / kGranule - 1; }
+}  // namespace
+
+void* Component::operator new(size_t size) {
+  if (!kPooled || ClassOf(size) >= kClasses) return ::operator new(size);
+  return Pool().Take(ClassOf(size));
+}
+
+void Component::operator delete(void* p, size_t size) noexcept {
+  if (!p) return;
+  if (!kPooled || ClassOf(size) >= kClasses) return ::operator delete(p, size);
+  Pool().Give(p, ClassOf(size));
+}
+
 Component::~Component() { World::Get().Unregister(this); }
 
 Transform* Component::transform() const { return gameObject_ ? gameObject_->transform() : nullptr; }

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstdint>
+#include <cstddef>
 #include <memory>
+#include <new>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -55,6 +57,16 @@ class Component : public Object {
   virtual void OnApplicationPause(bool /*paused*/) {}
   virtual void OnApplicationQuit() {}
 
+  // Components of one size lie side by side, so the frame walks them without cache misses.
+  static void* operator new(size_t size);
+  static void operator delete(void* p, size_t size) noexcept;
+  static void* operator new(size_t size, std::align_val_t align) {
+    return ::operator new(size, align);
+  }
+  static void operator delete(void* p, size_t size, std::align_val_t align) noexcept {
+    ::operator delete(p, size, align);
+  }
+
  private:
   friend class World;
   friend class GameObject;
@@ -65,7 +77,6 @@ class Component : public Object {
   uint64_t seq_ = 0;  // creation order
   bool enabled_ = true;
   bool awoken_ = false;
-  bool enabledState_ = false;  // OnEnable ran and OnDisable has not
   bool started_ = false;
   bool startQueued_ = false;
   bool hasUpdate_ = false;

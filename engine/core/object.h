@@ -43,7 +43,9 @@ class Object {
 
  protected:
   friend class World;
+  // Kept beside the vtable pointer: the frame loop reads both for every component.
   bool destroyRequested_ = false;
+  bool enabledState_ = false;  // components: OnEnable ran and OnDisable has not
 
  private:
   template <class T>

@@ -87,9 +87,9 @@ void World::InsertBySeq(std::vector<Component*>& list, Component* c) {
   list.insert(it, c);
 }
 
-void World::RemoveBySeq(std::vector<Component*>& list, Component* c, bool& dirty) {
-  auto it = std::find(list.begin(), list.end(), c);
-  if (it != list.end()) {
+void World::RemoveFromList(std::vector<Component*>& list, Component* c, bool& dirty) {
+  auto it = std::find(list.rbegin(), list.rend(), c);
+  if (it != list.rend()) {
     *it = nullptr;
     dirty = true;
   }
@@ -121,26 +121,33 @@ void World::RunStarts() {
   }
 }
 
-void World::RunUpdates() {
+template <class Call>
+void World::RunEach(const std::vector<Component*>& list, const char* hook, Call call) {
   // Components are freed only in the destroy phase, so the list holds still during this loop.
-  for (size_t i = 0, n = updateList_.size(); i < n; ++i) {
-    Component* c = updateList_[i];
-    if (c && c->enabledState_ && !c->destroyRequested_) Guard(c, "Update", [c] { c->Update(); });
+  // They lie apart in memory: fetch a few ahead so the calls do not wait on each one in turn.
+  constexpr size_t kAhead = 16;
+  Component* const* items = list.data();
+  const size_t n = list.size();
+  for (size_t i = 0; i < n; ++i) {
+    if (i + kAhead < n && items[i + kAhead]) __builtin_prefetch(items[i + kAhead]);
+    Component* c = items[i];
+    if (c && c->enabledState_ && !c->destroyRequested_) Guard(c, hook, [&] { call(c); });
   }
+}
+
+void World::RunUpdates() {
+  RunEach(updateList_, "Update", [](Component* c) { c->Update(); });
 }
 
 void World::RunLateUpdates() {
-  for (size_t i = 0, n = lateUpdateList_.size(); i < n; ++i) {
-    Component* c = lateUpdateList_[i];
-    if (c && c->enabledState_ && !c->destroyRequested_)
-      Guard(c, "LateUpdate", [c] { c->LateUpdate(); });
-  }
+  RunEach(lateUpdateList_, "LateUpdate", [](Component* c) { c->LateUpdate(); });
 }
 
 void World::Unregister(Component* c) {
+  if (tearingDown_) return;  // the lists are cleared whole
   if (c->started_) {
-    if (c->hasUpdate_) RemoveBySeq(updateList_, c, updateDirty_);
-    if (c->hasLateUpdate_) RemoveBySeq(lateUpdateList_, c, lateUpdateDirty_);
+    if (c->hasUpdate_) RemoveFromList(updateList_, c, updateDirty_);
+    if (c->hasLateUpdate_) RemoveFromList(lateUpdateList_, c, lateUpdateDirty_);
   }
 }
 
@@ -176,11 +183,26 @@ void World::RunHooksForDestroy(GameObject* go) {
   }
 }
 
+void World::DestroyChildren(GameObject* go) {
+  // Children go before their parents. The parent gives them up all at once, so a large family
+  // costs no search per child; a hook that makes new children gets them destroyed too.
+  while (!go->children_.empty()) {
+    std::vector<std::unique_ptr<GameObject>> children;
+    children.swap(go->children_);
+    for (auto& child : children) {
+      DestroyChildren(child.get());
+      RunHooksForDestroy(child.get());
+      DestroyChildren(child.get());
+      child->parent_ = nullptr;
+      child.reset();
+    }
+  }
+}
+
 void World::DestroyNow(GameObject* go) {
-  // Children go before their parents.
-  while (!go->children_.empty()) DestroyNow(go->children_.front().get());
+  DestroyChildren(go);
   RunHooksForDestroy(go);
-  // A hook may have made new children; they go with their parent, without hooks of their own.
+  DestroyChildren(go);
   std::unique_ptr<GameObject> owned = DetachFromOwner(go);
   if (!owned) Log::Warning("Destroy of an object that no scene or parent holds", go);
 }
@@ -223,8 +245,10 @@ std::unique_ptr<GameObject> World::DetachFromOwner(GameObject* go) {
     list = &go->scene_->roots_;
   }
   if (!list) return nullptr;
-  auto it = std::find_if(list->begin(), list->end(), [go](auto& p) { return p.get() == go; });
-  if (it == list->end()) return nullptr;
+  // From the back: the newest go first most often, and a whole scene is torn down that way.
+  auto rit = std::find_if(list->rbegin(), list->rend(), [go](auto& p) { return p.get() == go; });
+  if (rit == list->rend()) return nullptr;
+  auto it = std::next(rit).base();
   std::unique_ptr<GameObject> owned = std::move(*it);
   list->erase(it);
   go->parent_ = nullptr;
@@ -267,12 +291,14 @@ void World::ForEachActiveComponent(const std::function<void(Component*)>& fn) {
 
 void World::DestroyEverything() {
   auto destroyScene = [&](Scene* s) {
-    for (auto& root : s->roots_) ScheduleDestroy(root.get());
+    for (auto it = s->roots_.rbegin(); it != s->roots_.rend(); ++it) ScheduleDestroy(it->get());
   };
   for (auto& s : scenes) destroyScene(s.get());
   for (auto& s : unloading) destroyScene(s.get());
   if (persistent) destroyScene(persistent.get());
+  tearingDown_ = true;
   RunDestroys();
+  tearingDown_ = false;
   scenes.clear();
   unloading.clear();
   persistent.reset();

@@ -65,11 +65,14 @@ class World {
 
  private:
   static void LogHookError(const Object* context, const char* hook, const char* what);
+  template <class Call>
+  void RunEach(const std::vector<Component*>& list, const char* hook, Call call);
   void DestroyNow(GameObject* go);
+  void DestroyChildren(GameObject* go);
   void DestroyComponentNow(Component* c);
   void RunHooksForDestroy(GameObject* go);
   static void InsertBySeq(std::vector<Component*>& list, Component* c);
-  static void RemoveBySeq(std::vector<Component*>& list, Component* c, bool& dirty);
+  static void RemoveFromList(std::vector<Component*>& list, Component* c, bool& dirty);
   static void Compact(std::vector<Component*>& list, bool& dirty);
 
   struct StartEntry {
@@ -81,6 +84,7 @@ class World {
   std::vector<Component*> lateUpdateList_;
   bool updateDirty_ = false;
   bool lateUpdateDirty_ = false;
+  bool tearingDown_ = false;
   std::vector<Ref<Object>> pendingDestroy_;
   uint64_t lastSeq_ = 0;
 };

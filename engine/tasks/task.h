@@ -145,6 +145,9 @@ class [[nodiscard]] Task {
     return Awaiter{h_};
   }
 
+  // Lets the task run on by itself (fire and forget).
+  void Forget() { RunOwned(nullptr); }
+
   // For Run: hands the frame over to the scheduler with an owner.
   void RunOwned(const Object* owner) {
     if (!h_) return;
