@@ -1,0 +1,110 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/random.h"
+#include "game/random/cleanbox.h"
+#include "game/random/random_picker.h"
+#include "tests/support/engine_fixture.h"
+
+namespace {
+using namespace Porrel;
+using porrel::testing::SourceDir;
+
+class RandomTest : public porrel::testing::EngineTest {};
+
+// Gives the doubles and integers it is told to, in order.
+class Scripted : public engine::SystemRandom {
+ public:
+  std::vector<double> doubles;
+  std::vector<int> ints;
+  size_t d = 0, i = 0;
+  double NextDouble() override { return doubles.at(d++); }
+  int Next(int) override { return ints.at(i++); }
+};
+
+TEST_F(RandomTest, DeterministicGeneratorMatchesItsPublishedValues) {
+  EXPECT_EQ(Cleanbox::DeterministicState, 456);
+  const double first = Cleanbox::DeterministicRandomValue();
+  EXPECT_EQ(Cleanbox::DeterministicState, 691790433);
+  EXPECT_EQ(first, 0.32214002372796646);
+  for (double state : {92217728.0, 2086040512.0, 244578560.0}) {
+    Cleanbox::DeterministicRandomValue();
+    EXPECT_EQ(Cleanbox::DeterministicState, state);
+  }
+  // Double rounding, not integer arithmetic, defines the sequence.
+  Cleanbox::DeterministicState = 2147483000;
+  Cleanbox::DeterministicRandomValue();
+  EXPECT_EQ(Cleanbox::DeterministicState, 34188288);
+  Cleanbox::DeterministicState = 0.5;
+  EXPECT_EQ(Cleanbox::DeterministicRandomValue(), 0.25693791348344547);
+  EXPECT_EQ(Cleanbox::DeterministicState, 551769967.5);
+}
+
+TEST_F(RandomTest, DeterministicGeneratorAgreesWithAnIndependentOracle) {
+  for (double seed : {456.0, 0.123456789, 0.999999}) {
+    char hex[64];
+    std::snprintf(hex, sizeof hex, "%a", seed);  // exact, for the oracle
+    const std::string cmd = "python3 " +
+                            (SourceDir() / "tests/support/oracles/deterministic_random.py").string() +
+                            " " + hex + " 2000";
+    FILE* pipe = popen(cmd.c_str(), "r");
+    ASSERT_NE(pipe, nullptr) << cmd;
+    Cleanbox::DeterministicState = seed;
+    char line[64];
+    int n = 0;
+    while (std::fgets(line, sizeof line, pipe)) {
+      const double expected = std::strtod(line, nullptr);
+      ASSERT_EQ(Cleanbox::DeterministicRandomValue(), expected) << "value " << n << " from " << hex;
+      ++n;
+    }
+    EXPECT_EQ(pclose(pipe), 0);
+    EXPECT_EQ(n, 2000);
+  }
+}
+
+TEST_F(RandomTest, ShuffleDrawsTwoIndicesPerSwapAndLeavesAnEmptyListAlone) {
+  auto rnd = std::make_unique<Scripted>();
+  rnd->ints = {0, 2, 1, 1};
+  Cleanbox::SetGeneralGenerator(std::move(rnd));
+  std::vector<int> codes = {10, 20, 30};
+  Cleanbox::Shuffle(codes, 2);
+  EXPECT_EQ(codes, (std::vector<int>{30, 20, 10}));
+  std::vector<int> empty;
+  Cleanbox::Shuffle(empty, 300);
+  EXPECT_TRUE(empty.empty());
+}
+
+TEST_F(RandomTest, WeightedPickFollowsTheWeightsAndTiesGoToTheLaterItem) {
+  std::vector<WeightedItem<std::string>> items = {{1, "a"}, {0, "never"}, {3, "c"}};
+  RandomPicker<std::string> picker(items);
+  EXPECT_EQ(picker.totalWeight(), 4);
+  struct Case {
+    double r;
+    const char* expected;
+  };
+  auto rnd = std::make_unique<Scripted>();
+  const std::vector<Case> cases = {{0.0, "a"}, {0.2499, "a"}, {0.25, "c"}, {0.9999, "c"}};
+  for (auto& c : cases) rnd->doubles.push_back(c.r);
+  Cleanbox::SetGeneralGenerator(std::move(rnd));
+  for (auto& c : cases) EXPECT_EQ(picker.Pick(), std::optional<std::string>(c.expected)) << c.r;
+
+  std::vector<WeightedItem<std::string>> zero = {{0, "x"}, {0, "y"}}, none;
+  Cleanbox::SetGeneralGenerator(nullptr);
+  EXPECT_EQ(RandomPicker<std::string>(zero).Pick(), std::nullopt);
+  const auto many = RandomPicker<std::string>(none).PickMany(3);
+  EXPECT_EQ(many.size(), 3u);
+  for (auto& m : many) EXPECT_EQ(m, std::nullopt);
+  EXPECT_TRUE(RandomPicker<std::string>(none).PickMany(0).empty());
+}
+
+TEST_F(RandomTest, WithinIncludesItsBounds) {
+  EXPECT_TRUE(Cleanbox::Within(0, 0, 0, 0, 10, 10));
+  EXPECT_TRUE(Cleanbox::Within(10, 10, 0, 0, 10, 10));
+  EXPECT_FALSE(Cleanbox::Within(0, 11, 0, 0, 10, 10));
+}
+
+}  // namespace
