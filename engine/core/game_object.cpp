@@ -142,6 +142,9 @@ GameObject* Instantiate(const GameObject& original, Transform* parent) {
   undetach(raw);
   GameObject* parentObject = parent ? parent->gameObject() : nullptr;
   w.AttachTo(std::move(copy), parentObject, parentObject ? nullptr : w.EnsureActiveScene());
+  // An interface copy keeps its place relative to the anchors in its new parent.
+  if (RectTransform* rect = raw->rectTransform(); rect && original.rectTransform())
+    rect->SetAnchoredPosition3D(original.rectTransform()->anchoredPosition3D());
   const bool parentActive = parentObject ? parentObject->activeInHierarchy() : true;
   if (raw->activeSelf() && parentActive) w.PropagateActive(raw, true);
   return raw;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <string>
@@ -36,6 +37,22 @@ class Log {
   // The console sink writes to standard error; on by default.
   static void SetConsoleEnabled(bool enabled);
 };
+
+// Runs f; an exception that leaves it becomes the error line "Exception in <what>: <message>",
+// as for the frame's own hooks, and the result is false. For callbacks of the layers above
+// the core, so that one failing handler does not stop the work around it.
+template <class F>
+bool LogExceptions(std::string_view what, F&& f, const Object* context = nullptr) {
+  try {
+    f();
+    return true;
+  } catch (const std::exception& e) {
+    Log::Error("Exception in " + std::string(what) + ": " + e.what(), context);
+  } catch (...) {
+    Log::Error("Exception in " + std::string(what) + ": unknown exception", context);
+  }
+  return false;
+}
 
 // Collects every log line written while it lives; for tests.
 class LogCapture {

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <limits>
+#include <utility>
+#include <vector>
 
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
@@ -156,13 +158,92 @@ void Transform::CopyFrom(const Transform& other) {
   localScale_ = other.localScale_;
 }
 
+namespace {
+Vector2 Lerp2(Vector2 a, Vector2 b, Vector2 t) {
+  return {a.x + (b.x - a.x) * t.x, a.y + (b.y - a.y) * t.y};
+}
+
+void CollectRects(const Transform* t, std::vector<std::pair<RectTransform*, Vector2>>& out) {
+  for (int i = 0; i < t->childCount(); ++i)
+    if (auto* r = dynamic_cast<RectTransform*>(t->GetChild(i))) {
+      out.emplace_back(r, r->anchoredPosition());
+      CollectRects(r, out);
+    }
+}
+}  // namespace
+
+Rect RectTransform::rect() const {
+  const auto* up = dynamic_cast<const RectTransform*>(parent());
+  const Rect parentRect = up ? up->rect() : Rect{};
+  const Vector2 size{parentRect.width * (anchorMax_.x - anchorMin_.x) + sizeDelta_.x,
+                     parentRect.height * (anchorMax_.y - anchorMin_.y) + sizeDelta_.y};
+  return {-pivot_.x * size.x, -pivot_.y * size.y, size.x, size.y};
+}
+
+Vector2 RectTransform::AnchorReference() const {
+  const auto* up = dynamic_cast<const RectTransform*>(parent());
+  if (!up) return {};
+  const Rect r = up->rect();
+  const Vector2 at = Lerp2(anchorMin_, anchorMax_, pivot_);
+  return {r.x + r.width * at.x, r.y + r.height * at.y};
+}
+
+Vector2 RectTransform::anchoredPosition() const {
+  const Vector3 p = localPosition();
+  const Vector2 ref = AnchorReference();
+  return {p.x - ref.x, p.y - ref.y};
+}
+
+void RectTransform::SetAnchoredPosition(Vector2 v) {
+  const Vector2 ref = AnchorReference();
+  SetLocalPosition({ref.x + v.x, ref.y + v.y, localPosition().z});
+}
+
+Vector3 RectTransform::anchoredPosition3D() const {
+  const Vector2 a = anchoredPosition();
+  return {a.x, a.y, localPosition().z};
+}
+
+void RectTransform::SetAnchoredPosition3D(Vector3 v) {
+  const Vector2 ref = AnchorReference();
+  SetLocalPosition({ref.x + v.x, ref.y + v.y, v.z});
+}
+
+template <class Change>
+void RectTransform::KeepAnchored(Change change) {
+  std::vector<std::pair<RectTransform*, Vector2>> kept{{this, anchoredPosition()}};
+  CollectRects(this, kept);
+  change();
+  for (auto& [r, anchored] : kept) r->SetAnchoredPosition(anchored);
+}
+
+void RectTransform::SetAnchorMin(Vector2 v) {
+  if (v != anchorMin_) KeepAnchored([&] { anchorMin_ = v; });
+}
+void RectTransform::SetAnchorMax(Vector2 v) {
+  if (v != anchorMax_) KeepAnchored([&] { anchorMax_ = v; });
+}
+void RectTransform::SetPivot(Vector2 v) {
+  if (v != pivot_) KeepAnchored([&] { pivot_ = v; });
+}
+void RectTransform::SetSizeDelta(Vector2 v) {
+  if (v != sizeDelta_) KeepAnchored([&] { sizeDelta_ = v; });
+}
+
+void RectTransform::GetWorldCorners(Vector3 corners[4]) const {
+  const Rect r = rect();
+  corners[0] = TransformPoint({r.xMin(), r.yMin(), 0});
+  corners[1] = TransformPoint({r.xMin(), r.yMax(), 0});
+  corners[2] = TransformPoint({r.xMax(), r.yMax(), 0});
+  corners[3] = TransformPoint({r.xMax(), r.yMin(), 0});
+}
+
 void RectTransform::CopyFrom(const Transform& other) {
   Transform::CopyFrom(other);
   if (auto* r = dynamic_cast<const RectTransform*>(&other)) {
     anchorMin_ = r->anchorMin_;
     anchorMax_ = r->anchorMax_;
     pivot_ = r->pivot_;
-    anchoredPosition_ = r->anchoredPosition_;
     sizeDelta_ = r->sizeDelta_;
   }
 }

@@ -53,28 +53,42 @@ class Transform : public Component {
   Vector3 localScale_ = Vector3::one();
 };
 
-// The transform of interface objects. The layout math that ties these fields to the position
-// lives with the interface components.
+// The transform of interface objects: a rectangle placed by anchors in its parent's rectangle.
+// The anchored position is the local position seen from the anchors, so moving the transform
+// moves it too; changing anchors, pivot or size keeps the anchored positions of this
+// rectangle and of every rectangle below it.
 class RectTransform : public Transform {
  public:
   Vector2 anchorMin() const { return anchorMin_; }
-  void SetAnchorMin(Vector2 v) { anchorMin_ = v; }
+  void SetAnchorMin(Vector2 v);
   Vector2 anchorMax() const { return anchorMax_; }
-  void SetAnchorMax(Vector2 v) { anchorMax_ = v; }
+  void SetAnchorMax(Vector2 v);
   Vector2 pivot() const { return pivot_; }
-  void SetPivot(Vector2 v) { pivot_ = v; }
-  Vector2 anchoredPosition() const { return anchoredPosition_; }
-  void SetAnchoredPosition(Vector2 v) { anchoredPosition_ = v; }
+  void SetPivot(Vector2 v);
   Vector2 sizeDelta() const { return sizeDelta_; }
-  void SetSizeDelta(Vector2 v) { sizeDelta_ = v; }
+  void SetSizeDelta(Vector2 v);
+  Vector2 anchoredPosition() const;
+  void SetAnchoredPosition(Vector2 v);
+  Vector3 anchoredPosition3D() const;
+  void SetAnchoredPosition3D(Vector3 v);
+
+  // The rectangle in local coordinates, around the pivot. Without a parent rectangle the
+  // anchors span nothing and the size is the size delta.
+  Rect rect() const;
+  // Corners in world space: bottom left, top left, top right, bottom right.
+  void GetWorldCorners(Vector3 corners[4]) const;
 
   void CopyFrom(const Transform& other) override;
 
  private:
+  // The point, in the parent's space, that the anchored position is measured from.
+  Vector2 AnchorReference() const;
+  template <class Change>
+  void KeepAnchored(Change change);
+
   Vector2 anchorMin_{0.5f, 0.5f};
   Vector2 anchorMax_{0.5f, 0.5f};
   Vector2 pivot_{0.5f, 0.5f};
-  Vector2 anchoredPosition_;
   Vector2 sizeDelta_{100, 100};
 };
 

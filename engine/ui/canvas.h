@@ -1,0 +1,100 @@
+#pragma once
+
+#include <vector>
+
+#include "engine/core/component.h"
+#include "engine/core/math.h"
+#include "engine/core/transform.h"
+#include "engine/ui/listed.h"
+
+namespace engine {
+
+class Graphic;
+
+// An interface surface. A root canvas (one with no enabled canvas above it) covers the
+// screen: its rectangle is driven to the screen's size and placed so that world units are
+// screen pixels from the bottom left corner. Nested canvases draw in the order of the canvas
+// above them unless they override the sorting.
+class Canvas : public Listed<Canvas> {
+ public:
+  int sortingOrder() const { return sortingOrder_; }
+  void SetSortingOrder(int order) { sortingOrder_ = order; }
+  bool overrideSorting() const { return overrideSorting_; }
+  void SetOverrideSorting(bool value) { overrideSorting_ = value; }
+
+  bool isRootCanvas() const { return parentCanvas() == nullptr; }
+  Canvas* rootCanvas();
+  // The sorting order this canvas draws with.
+  int effectiveSortingOrder();
+  // The nearest enabled canvas above this one.
+  Canvas* parentCanvas() const;
+  // The nearest enabled canvas on the object or above it.
+  static Canvas* Of(const GameObject* object);
+
+  // Drives a root canvas's rectangle to the screen; done when enabled and in every layout
+  // phase.
+  void FitToScreen();
+
+  void OnEnable() override;
+
+  template <class V>
+  void VisitFields(V& v) {
+    v("sortingOrder", sortingOrder_);
+    v("overrideSorting", overrideSorting_);
+  }
+
+ private:
+  int sortingOrder_ = 0;
+  bool overrideSorting_ = false;
+};
+
+struct RaycastResult {
+  Graphic* graphic = nullptr;
+  GameObject* gameObject = nullptr;
+  int sortingOrder = 0;
+  int depth = 0;  // position in the hierarchy, drawing order: a larger one is in front
+};
+
+// Lets the graphics of the canvas on its object take pointer hits.
+class GraphicRaycaster : public Listed<GraphicRaycaster> {
+ public:
+  // The graphics of this raycaster's canvas under a screen point, unsorted. `depth` is left
+  // for the caller, which knows the whole hierarchy.
+  void Raycast(Vector2 screenPoint, std::vector<RaycastResult>& results);
+};
+
+// Alpha and interactivity of a whole subtree. Groups multiply their alpha down the tree, and
+// one group that is not interactable (or does not block raycasts) turns that off for
+// everything below it.
+class CanvasGroup : public Component {
+ public:
+  float alpha() const { return alpha_; }
+  void SetAlpha(float alpha);
+  bool interactable() const { return interactable_; }
+  void SetInteractable(bool value) { interactable_ = value; }
+  bool blocksRaycasts() const { return blocksRaycasts_; }
+  void SetBlocksRaycasts(bool value) { blocksRaycasts_ = value; }
+
+  // What the enabled groups on an object and above it give together.
+  static float GroupAlpha(const GameObject* object);
+  static bool GroupsAllowInteraction(const GameObject* object);
+  static bool GroupsBlockRaycasts(const GameObject* object);
+
+  template <class V>
+  void VisitFields(V& v) {
+    v("alpha", alpha_);
+    v("interactable", interactable_);
+    v("blocksRaycasts", blocksRaycasts_);
+  }
+
+ private:
+  float alpha_ = 1;
+  bool interactable_ = true;
+  bool blocksRaycasts_ = true;
+};
+
+// Whether a world point (a screen point on a root canvas) lies in the rectangle. A rectangle
+// squashed to nothing on an axis contains no point.
+bool RectContainsPoint(const RectTransform& rect, Vector2 point);
+
+}  // namespace engine

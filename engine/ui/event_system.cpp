@@ -1,0 +1,132 @@
+#include "engine/ui/event_system.h"
+
+#include <algorithm>
+#include <set>
+#include <unordered_map>
+
+#include "engine/core/engine.h"
+#include "engine/core/game_object.h"
+#include "engine/core/log.h"
+#include "engine/core/scene.h"
+
+namespace engine {
+namespace {
+struct InputState {
+  Vector2 pointer;
+  std::set<KeyCode> pressed;  // since the last frame began
+  std::set<KeyCode> down;     // in this frame
+};
+InputState& State() {
+  static InputState state;
+  return state;
+}
+
+void ResetInput() { State() = InputState{}; }
+ENGINE_STATIC_RESET(ResetInput);
+
+[[maybe_unused]] const bool keyHookInstalled = [] {
+  Engine::AddPhaseHook(Phase::Time, [] {
+    InputState& s = State();
+    s.down = std::move(s.pressed);
+    s.pressed.clear();
+  });
+  return true;
+}();
+
+// Pre-order positions of every object of every loaded scene, the persistent one last.
+std::unordered_map<const GameObject*, int> HierarchyOrder() {
+  std::unordered_map<const GameObject*, int> order;
+  int next = 0;
+  auto walk = [&](auto& self, const GameObject* o) -> void {
+    order[o] = next++;
+    for (size_t i = 0; i < o->childCount(); ++i) self(self, o->child(i));
+  };
+  std::vector<Scene*> scenes = SceneManager::loadedScenes();
+  if (Scene* persistent = SceneManager::persistentScene();
+      std::find(scenes.begin(), scenes.end(), persistent) == scenes.end())
+    scenes.push_back(persistent);
+  for (Scene* scene : scenes)
+    if (scene)
+      for (const GameObject* root : scene->GetRootGameObjects()) walk(walk, root);
+  return order;
+}
+
+// Sends an event to the nearest object at or above `from` that has enabled handlers for it,
+// to all of them; returns that object, or null.
+template <class Handler>
+GameObject* SendUp(GameObject* from, PointerEventData& data,
+                   void (Handler::*method)(PointerEventData&)) {
+  for (GameObject* o = from; o; o = o->parent()) {
+    std::vector<Ref<Component>> handlers;
+    for (Component* c : o->GetComponents<Component>())
+      if (c->isActiveAndEnabled() && dynamic_cast<Handler*>(c)) handlers.emplace_back(c);
+    if (handlers.empty()) continue;
+    for (const Ref<Component>& c : handlers)
+      if (Component* live = c.get())
+        LogExceptions(
+            "a pointer handler", [&] { (dynamic_cast<Handler*>(live)->*method)(data); }, live);
+    return o;
+  }
+  return nullptr;
+}
+}  // namespace
+
+ENGINE_REGISTER_COMPONENT(EventTrigger, "engine.EventTrigger");
+ENGINE_REGISTER_COMPONENT(EventSystem, "engine.EventSystem");
+
+void EventTrigger::Raise(EventTriggerType type, PointerEventData& data) {
+  const auto entries = triggers_;  // a callback may change the list
+  for (const auto& entry : entries)
+    if (entry && entry->eventID == type) entry->callback.Invoke(data);
+}
+
+EventSystem* EventSystem::current() {
+  const std::vector<EventSystem*> all = All();
+  return all.empty() ? nullptr : all.front();
+}
+
+std::vector<RaycastResult> EventSystem::RaycastAll(Vector2 screenPoint) {
+  std::vector<RaycastResult> results;
+  for (GraphicRaycaster* raycaster : GraphicRaycaster::All())
+    raycaster->Raycast(screenPoint, results);
+  if (results.empty()) return results;
+  const auto order = HierarchyOrder();
+  for (RaycastResult& r : results) {
+    auto it = order.find(r.gameObject);
+    r.depth = it == order.end() ? -1 : it->second;
+  }
+  std::stable_sort(results.begin(), results.end(),
+                   [](const RaycastResult& a, const RaycastResult& b) {
+                     if (a.sortingOrder != b.sortingOrder) return a.sortingOrder > b.sortingOrder;
+                     return a.depth > b.depth;
+                   });
+  return results;
+}
+
+Vector3 Input::mousePosition() {
+  const Vector2 p = State().pointer;
+  return {p.x, p.y, 0};
+}
+
+void Input::SetPointerPosition(Vector2 position) { State().pointer = position; }
+
+GameObject* Input::Tap(Vector2 screenPoint) {
+  SetPointerPosition(screenPoint);
+  if (!EventSystem::current()) {
+    Log::Warning("Input.Tap: no EventSystem is active, so the tap goes nowhere");
+    return nullptr;
+  }
+  const std::vector<RaycastResult> hits = EventSystem::RaycastAll(screenPoint);
+  if (hits.empty()) return nullptr;
+  GameObject* hit = hits.front().gameObject;
+  PointerEventData data{screenPoint, hit};
+  SendUp(hit, data, &IPointerDownHandler::OnPointerDown);
+  SendUp(hit, data, &IPointerUpHandler::OnPointerUp);
+  return SendUp(hit, data, &IPointerClickHandler::OnPointerClick);
+}
+
+void Input::BackKey() { State().pressed.insert(KeyCode::Escape); }
+
+bool Input::GetKeyDown(KeyCode key) { return State().down.contains(key); }
+
+}  // namespace engine

@@ -1,0 +1,29 @@
+#include "engine/ui/listener_event.h"
+
+namespace engine {
+
+std::map<std::string, std::vector<Methods::Binder>, std::less<>>& Methods::Entries() {
+  static std::map<std::string, std::vector<Binder>, std::less<>> entries;
+  return entries;
+}
+
+std::function<void()> Methods::Find(Object* target, std::string_view name) {
+  auto it = Entries().find(name);
+  if (it == Entries().end()) return {};
+  for (const Binder& bind : it->second)
+    if (auto call = bind(target)) return call;
+  return {};
+}
+
+void PersistentCall::Invoke() const {
+  Object* object = target.get();
+  if (!object || object->IsDestroyed()) return;
+  const std::function<void()> call = Methods::Find(object, methodName);
+  if (!call) {
+    Log::Error("Persistent call: the target has no method " + methodName, object);
+    return;
+  }
+  LogExceptions("a persistent call to " + methodName, call, object);
+}
+
+}  // namespace engine

@@ -1,0 +1,57 @@
+#include "engine/ui/selectable.h"
+
+#include <algorithm>
+
+#include "engine/core/game_object.h"
+#include "engine/ui/canvas.h"
+
+namespace engine {
+
+ENGINE_REGISTER_COMPONENT(Button, "engine.Button");
+ENGINE_REGISTER_COMPONENT(Toggle, "engine.Toggle");
+ENGINE_REGISTER_COMPONENT(Slider, "engine.Slider");
+ENGINE_REGISTER_COMPONENT(InputField, "engine.InputField");
+
+bool Selectable::IsInteractable() const {
+  return interactable_ && isActiveAndEnabled() && CanvasGroup::GroupsAllowInteraction(gameObject());
+}
+
+void Button::OnPointerClick(PointerEventData&) {
+  if (IsInteractable()) onClick_.Invoke();
+}
+
+void Toggle::SetIsOn(bool on) {
+  if (on == isOn_) return;
+  isOn_ = on;
+  onValueChanged_.Invoke(on);
+}
+
+void Toggle::OnPointerClick(PointerEventData&) {
+  if (IsInteractable()) SetIsOn(!isOn_);
+}
+
+void Slider::SetMinValue(float value) {
+  minValue_ = value;
+  SetValue(value_);
+}
+
+void Slider::SetMaxValue(float value) {
+  maxValue_ = value;
+  SetValue(value_);
+}
+
+void Slider::SetValue(float value) {
+  const float lo = std::min(minValue_, maxValue_), hi = std::max(minValue_, maxValue_);
+  value = std::clamp(value, lo, hi);
+  if (value == value_) return;
+  value_ = value;
+  onValueChanged_.Invoke(value);
+}
+
+void InputField::SetText(std::string text) {
+  if (text == text_) return;
+  text_ = std::move(text);
+  onValueChanged_.Invoke(text_);
+}
+
+}  // namespace engine

@@ -1,0 +1,96 @@
+#include <gtest/gtest.h>
+
+#include "engine/core/application.h"
+#include "engine/core/game_object.h"
+#include "engine/ui/canvas.h"
+#include "tests/support/engine_fixture.h"
+
+namespace {
+using namespace engine;
+
+class RectTransformTest : public porrel::testing::EngineTest {
+ protected:
+  void SetUp() override {
+    EngineTest::SetUp();
+    parentObject = GameObject::Create("parent", nullptr, TransformKind::Rect);
+    parent = parentObject->rectTransform();
+    parent->SetSizeDelta({400, 300});
+    parent->SetPosition({1000, 500, 0});
+    child = GameObject::Create("child", parentObject, TransformKind::Rect)->rectTransform();
+    // Anchored at the parent's top left corner by its own top left corner.
+    child->SetAnchorMin({0, 1});
+    child->SetAnchorMax({0, 1});
+    child->SetPivot({0, 1});
+    child->SetSizeDelta({100, 50});
+    child->SetAnchoredPosition({10, -20});
+  }
+  GameObject* parentObject = nullptr;
+  RectTransform* parent = nullptr;
+  RectTransform* child = nullptr;
+};
+
+TEST_F(RectTransformTest, AnchorsPivotAndSizeGiveRectAndPosition) {
+  EXPECT_EQ(parent->rect(), (Rect{-200, -150, 400, 300}));
+  EXPECT_EQ(child->rect(), (Rect{0, -50, 100, 50}));
+  EXPECT_EQ(child->localPosition(), (Vector3{-190, 130, 0}));
+  Vector3 corners[4];
+  child->GetWorldCorners(corners);
+  EXPECT_EQ(corners[0], (Vector3{810, 580, 0}));
+  EXPECT_EQ(corners[2], (Vector3{910, 630, 0}));
+
+  auto* stretched = GameObject::Create("s", parentObject, TransformKind::Rect)->rectTransform();
+  stretched->SetAnchorMin({0, 0});
+  stretched->SetAnchorMax({1, 1});
+  stretched->SetSizeDelta({-20, -40});
+  stretched->SetAnchoredPosition({0, 0});
+  EXPECT_EQ(stretched->rect(), (Rect{-190, -130, 380, 260}));
+}
+
+TEST_F(RectTransformTest, AnchoredPositionFollowsTheTransform) {
+  child->SetPosition({900, 600, 0});
+  EXPECT_EQ(child->anchoredPosition(), (Vector2{100, -50}));
+  child->SetAnchoredPosition3D({1, 2, 3});
+  EXPECT_EQ(child->localPosition(), (Vector3{-199, 152, 3}));
+  EXPECT_EQ(child->anchoredPosition3D(), (Vector3{1, 2, 3}));
+}
+
+TEST_F(RectTransformTest, ResizingOrRepivotingKeepsAnchoredPositionsBelow) {
+  parent->SetSizeDelta({600, 300});
+  EXPECT_EQ(child->anchoredPosition(), (Vector2{10, -20}));
+  EXPECT_EQ(child->localPosition(), (Vector3{-290, 130, 0}));
+  parent->SetPivot({0, 0});
+  EXPECT_EQ(child->anchoredPosition(), (Vector2{10, -20}));
+  EXPECT_EQ(child->localPosition(), (Vector3{10, 280, 0}));
+  child->SetAnchorMin({0.5f, 0.5f});
+  child->SetAnchorMax({0.5f, 0.5f});
+  EXPECT_EQ(child->anchoredPosition(), (Vector2{10, -20}));
+}
+
+TEST_F(RectTransformTest, InstantiateKeepsTheTemplatesAnchoredPosition) {
+  std::unique_ptr<GameObject> templ = GameObject::CreateDetached("t", TransformKind::Rect);
+  RectTransform* t = templ->rectTransform();
+  t->SetAnchorMin({0, 1});
+  t->SetAnchorMax({0, 1});
+  t->SetAnchoredPosition({10, -20});
+  GameObject* copy = Instantiate(*templ, parent);
+  EXPECT_EQ(copy->rectTransform()->anchoredPosition(), (Vector2{10, -20}));
+}
+
+TEST_F(RectTransformTest, RootCanvasCoversTheScreenInPixels) {
+  Screen::SetResolution(800, 600);
+  GameObject* root = GameObject::Create("canvas", nullptr, TransformKind::Rect);
+  root->AddComponent<Canvas>();
+  auto* corner = GameObject::Create("corner", root, TransformKind::Rect)->rectTransform();
+  corner->SetAnchorMin({1, 1});
+  corner->SetAnchorMax({1, 1});
+  corner->SetPivot({1, 1});
+  corner->SetAnchoredPosition({0, 0});
+  Vector3 corners[4];
+  corner->GetWorldCorners(corners);
+  EXPECT_EQ(corners[2], (Vector3{800, 600, 0}));
+  Screen::SetResolution(1000, 600);
+  Frames(1);
+  corner->GetWorldCorners(corners);
+  EXPECT_EQ(corners[2], (Vector3{1000, 600, 0})) << "the layout phase follows the screen";
+}
+}  // namespace

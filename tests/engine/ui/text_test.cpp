@@ -1,0 +1,86 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "engine/core/game_object.h"
+#include "engine/ui/text_renderer.h"
+#include "tests/support/engine_fixture.h"
+
+namespace {
+using namespace engine;
+
+class TextTest : public porrel::testing::EngineTest {
+ protected:
+  void SetUp() override {
+    EngineTest::SetUp();
+    GameObject* go = GameObject::Create("label", nullptr, TransformKind::Rect);
+    go->rectTransform()->SetSizeDelta({200, 100});  // from (-100, -50) to (100, 50)
+    label = go->AddComponent<TextLabel>();
+    label->SetFontSize(20);  // characters 10 wide, the first baseline at 34
+  }
+  TextLabel* label = nullptr;
+};
+
+TEST_F(TextTest, LinksAreTakenOutOfTheShownText) {
+  label->SetText("Read <link=\"https://a\">terms</link> and <link=b>x y</link>");
+  label->ForceMeshUpdate();
+  const TextInfo& info = label->textInfo();
+  EXPECT_EQ(info.characterCount, 18);  // "Read terms and x y"
+  ASSERT_EQ(info.linkInfo.size(), 2u);
+  EXPECT_EQ(info.linkInfo[0].linkId, "https://a");
+  EXPECT_EQ(info.linkInfo[0].linkTextfirstCharacterIndex, 5);
+  EXPECT_EQ(info.linkInfo[0].linkTextLength, 5);
+  EXPECT_EQ(info.linkInfo[1].linkId, "b");
+  EXPECT_EQ(info.linkInfo[1].linkTextfirstCharacterIndex, 15);
+  EXPECT_EQ(info.linkInfo[1].linkTextLength, 3);
+
+  EXPECT_EQ(label->FindIntersectingLink({-45, 40, 0}), 0) << "on the t of terms";
+  EXPECT_EQ(label->FindIntersectingLink({65, 40, 0}), 1) << "on the blank inside the link";
+  EXPECT_EQ(label->FindIntersectingLink({-95, 40, 0}), -1) << "on the R of Read";
+  EXPECT_EQ(label->FindIntersectingLink({-45, 0, 0}), -1) << "below the line";
+}
+
+TEST_F(TextTest, CharactersGetBoxesAndVisibleOnesFourVertices) {
+  label->SetColor({1, 0, 0, 1});
+  label->SetText(
+      "Ab c\n\xE4\xB8\xAD"
+      "d\xFF");
+  label->ForceMeshUpdate();
+  const TextInfo& info = label->textInfo();
+  ASSERT_EQ(info.characterCount, 8);
+  const TextCharacterInfo& a = info.characterInfo[0];
+  EXPECT_EQ(a.character, U'A');
+  EXPECT_EQ(a.bottomLeft, (Vector3{-100, 30, 0}));
+  EXPECT_EQ(a.topRight, (Vector3{-90, 50, 0}));
+  EXPECT_EQ(a.baseLine, 34);
+  EXPECT_FALSE(info.characterInfo[2].isVisible);
+  EXPECT_EQ(info.characterInfo[3].vertexIndex, 8) << "blanks have no vertices";
+  const TextCharacterInfo& wide = info.characterInfo[5];
+  EXPECT_EQ(wide.character, U'\u4E2D');
+  EXPECT_EQ(wide.baseLine, 14) << "the second line";
+  EXPECT_EQ(info.characterInfo[6].bottomLeft.x, -80) << "a wide character is fontSize wide";
+  EXPECT_EQ(info.characterInfo[7].character, U'\uFFFD') << "a broken byte";
+  const TextMeshInfo& mesh = info.meshInfo.at(0);
+  EXPECT_EQ(mesh.vertices.size(), 6u * 4);
+  EXPECT_EQ(mesh.vertices[2], a.topRight);
+  EXPECT_EQ(mesh.colors32[0], (Color32{255, 0, 0, 255}));
+  EXPECT_EQ(label->textBounds(), (Rect{-100, 10, 40, 40}));
+}
+
+TEST_F(TextTest, GeometryIsMadeInTheLayoutPhaseAfterAChange) {
+  std::vector<Object*> changed;
+  const Subscription s = TextRenderer::textChanged().Add([&](Object* o) { changed.push_back(o); });
+  label->SetText("hi");
+  Frames(1);
+  Frames(1);
+  EXPECT_EQ(changed, (std::vector<Object*>{label})) << "once for one change";
+  EXPECT_EQ(label->textInfo().characterCount, 2);
+  label->ForceMeshUpdate();
+  EXPECT_EQ(changed.size(), 2u);
+  label->SetText("<link=unclosed");
+  label->ForceMeshUpdate();
+  EXPECT_EQ(label->textInfo().characterCount, 14) << "a broken tag is shown as it is";
+  EXPECT_TRUE(label->textInfo().linkInfo.empty());
+  TextRenderer::textChanged().Remove(s);
+}
+}  // namespace
