@@ -13,10 +13,6 @@ World& World::Get() {
   return *world;
 }
 
-void World::LogHookError(const Object* context, const char* hook, const char* what) {
-  Log::Error(std::string("Exception in ") + hook + ": " + what, context);
-}
-
 void World::ActivateComponent(Component* c) {
   GameObject* go = c->gameObject_;
   if (!c->awoken_) {

@@ -10,6 +10,7 @@
 
 #include "engine/core/engine.h"
 #include "engine/core/game_object.h"
+#include "engine/core/log.h"
 #include "engine/core/scene.h"
 
 namespace engine {
@@ -46,13 +47,7 @@ class World {
   // Calls a hook, turning an exception into one error line.
   template <class F>
   static void Guard(const Object* context, const char* hook, F&& f) {
-    try {
-      f();
-    } catch (const std::exception& e) {
-      LogHookError(context, hook, e.what());
-    } catch (...) {
-      LogHookError(context, hook, "unknown exception");
-    }
+    LogExceptions(hook, std::forward<F>(f), context);
   }
 
   std::vector<std::unique_ptr<Scene>> scenes;  // loaded, in load order
@@ -64,7 +59,6 @@ class World {
   Phase phase = Phase::Time;
 
  private:
-  static void LogHookError(const Object* context, const char* hook, const char* what);
   template <class Call>
   void RunEach(const std::vector<Component*>& list, const char* hook, Call call);
   void DestroyNow(GameObject* go);
