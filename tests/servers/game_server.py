@@ -1,0 +1,532 @@
+"""A fake game server for the tests, on 127.0.0.1 only.
+
+Game endpoints (POST, text/plain, the packet in wire string form):
+  /requestServerStatus  status and server config          signature seed: the path
+  /requestLogin         login, bind and unbind            signature seed: the path
+  /requestMessage       analytics, push token             signature seed: the player id
+Discovery:
+  GET  /serverList?byip=true&environment=dev|twin|prod    the live servers, as plain JSON
+  HEAD /heartbeat                                         liveness probe
+Test control:
+  POST /_control        JSON settings (see Control.KEYS); answers the settings now in force
+  GET  /_requests       every request so far: path, raw body, decoded packet and message
+
+A request whose signature does not match answers BAD_SIGNATURE_STATUS. The codec below is the
+server's own, written from the wire rules with zlib, base64, hashlib and json only.
+"""
+
+import base64
+import hashlib
+import json
+import logging
+import sys
+import threading
+import uuid
+import zlib
+from datetime import datetime, timedelta, timezone
+
+sys.dont_write_bytecode = True
+import serving  # noqa: E402
+
+# ---------------------------------------------------------------------------------------------
+# Codec
+
+
+class WireError(ValueError):
+    """A text that is not a valid wire string."""
+
+
+def to_json(value):
+    """Compact JSON; characters other than quotes, backslashes and controls stay as they are."""
+    return json.dumps(value, separators=(",", ":"), ensure_ascii=False)
+
+
+def to_wire(value):
+    """The wire string form: JSON in UTF-8, one zlib stream, Base64, as a quoted JSON string."""
+    packed = zlib.compress(to_json(value).encode("utf-8"), 6)
+    return to_json(base64.b64encode(packed).decode("ascii"))
+
+
+def from_wire(text):
+    """Reads a wire string; the JSON literal null reads as None."""
+    try:
+        outer = json.loads(text)
+    except (TypeError, ValueError) as e:
+        raise WireError(f"not JSON: {e}") from None
+    if outer is None:
+        return None
+    if not isinstance(outer, str):
+        raise WireError("not a JSON string")
+    try:
+        packed = base64.b64decode(outer, validate=True)
+        return json.loads(zlib.decompress(packed).decode("utf-8"))
+    except (ValueError, zlib.error) as e:
+        raise WireError(f"bad wire string: {e}") from None
+
+
+def signature(seed, data):
+    """SHA-1 (lower hex) of seed + data + the lower-hex MD5 of seed + data."""
+    text = (seed or "") + data
+    md5 = hashlib.md5(text.encode("utf-8")).hexdigest()
+    return hashlib.sha1((text + md5).encode("utf-8")).hexdigest()
+
+
+def format_date(moment):
+    """The date object of the wire: {"$date": "yyyy-MM-ddTHH:mm:ss.fff+hhmm"}."""
+    moment = moment.astimezone(timezone.utc) if moment.tzinfo else moment.replace(
+        tzinfo=timezone.utc)
+    return {"$date": moment.strftime("%Y-%m-%dT%H:%M:%S.") +
+            f"{moment.microsecond // 1000:03d}" + moment.strftime("%z")}
+
+
+def sha1_hex(text):
+    return hashlib.sha1(text.encode("utf-8")).hexdigest()
+
+
+# ---------------------------------------------------------------------------------------------
+# Models
+
+PATH_STATUS = "/requestServerStatus"
+PATH_LOGIN = "/requestLogin"
+PATH_MESSAGE = "/requestMessage"
+BAD_SIGNATURE_STATUS = "ERR_INVALID_PARAMS"
+
+GAME_REQUEST = "com.tvk.game.model.request."
+GAME_RESPONSE = "com.tvk.game.model.response."
+PORREL_REQUEST = "com.tvk.porrel.game.model.request."
+PORREL_RESPONSE = "com.tvk.porrel.game.model.response."
+CONFIG_SERVER_STATUS = "com.tvk.game.model.config.ConfigServerStatus"
+RESPONSE_UNAUTHORIZED = GAME_RESPONSE + "ResponseUnauthorized"
+
+# The reply class of each request class; bind replies carry a login reply.
+RESPONSE_CLASS = {
+    GAME_REQUEST + "RequestServerStatus": GAME_RESPONSE + "ResponseServerStatus",
+    GAME_REQUEST + "RequestLogin": GAME_RESPONSE + "ResponseLogin",
+    GAME_REQUEST + "RequestBindLogin": GAME_RESPONSE + "ResponseLogin",
+    GAME_REQUEST + "RequestUnbindLogin": GAME_RESPONSE + "ResponseUnbindLogin",
+    PORREL_REQUEST + "RequestClientAnalytics": PORREL_RESPONSE + "ResponseClientAnalytics",
+    PORREL_REQUEST + "RequestSetFCMToken": PORREL_RESPONSE + "ResponseSetFCMToken",
+}
+LOGIN_PLATFORMS = ("GUEST", "FB", "APPLE")
+
+
+def response_class(request_class):
+    if request_class in RESPONSE_CLASS:
+        return RESPONSE_CLASS[request_class]
+    # The naming rule the known pairs follow, for a request this server does not know.
+    head, _, name = str(request_class).rpartition(".")
+    head = head.replace(".request", ".response")
+    return f"{head}.{name.replace('Request', 'Response', 1)}" if head else name
+
+
+class Rejected(Exception):
+    """Ends a request with an error status in a reply of the expected class."""
+
+    def __init__(self, status, reply_class=None):
+        super().__init__(status)
+        self.status = status
+        self.reply_class = reply_class
+
+
+# ---------------------------------------------------------------------------------------------
+# Server state
+
+
+class Control:
+    """What the tests have asked for; each counter covers that many coming requests."""
+
+    KEYS = {
+        "reset": "true: forget players, requests and every setting",
+        "clearRequests": "true: forget the recorded requests",
+        "timeout": "the next N requests are answered only after timeoutSeconds",
+        "timeoutSeconds": "how long a timed-out request waits (default 5)",
+        "fail500": "the next N requests answer HTTP 500",
+        "garbage": "the next N requests answer garbageBody with HTTP 200",
+        "garbageBody": "the garbage text (default: not a wire string)",
+        "unauthorizedOnce": "true: the next message answers ERR_UNAUTHORIZED",
+        "dropServerTime": "true: replies carry no responseServerTime",
+        "serverTimeOffsetMs": "the server clock runs this far ahead of the real one",
+        "serverTime": "a fixed server time (ISO 8601), or null for the clock",
+        "playerFields": "fields merged into every player model",
+        "serverList": "fields merged into the server list reply",
+        "heartbeatStatus": "HTTP status of /heartbeat (default 200)",
+    }
+
+    def __init__(self):
+        self.timeout = 0
+        self.timeout_seconds = 5.0
+        self.fail500 = 0
+        self.garbage = 0
+        self.garbage_body = "this is not a packet"
+        self.unauthorized_once = False
+        self.drop_server_time = False
+        self.server_time_offset_ms = 0.0
+        self.server_time = None
+        self.player_fields = {}
+        self.server_list = {}
+        self.heartbeat_status = 200
+
+    def describe(self):
+        return {
+            "timeout": self.timeout, "timeoutSeconds": self.timeout_seconds,
+            "fail500": self.fail500, "garbage": self.garbage, "garbageBody": self.garbage_body,
+            "unauthorizedOnce": self.unauthorized_once, "dropServerTime": self.drop_server_time,
+            "serverTimeOffsetMs": self.server_time_offset_ms,
+            "serverTime": self.server_time.isoformat() if self.server_time else None,
+            "playerFields": self.player_fields, "serverList": self.server_list,
+            "heartbeatStatus": self.heartbeat_status,
+        }
+
+
+class GameState:
+    def __init__(self):
+        self.lock = threading.Lock()
+        self.reset()
+
+    def reset(self):
+        self.control = Control()
+        self.players = {}  # (platform, user id) -> player model
+        self.push_tokens = {}  # player id -> push token
+        self.requests = []
+
+    def apply_control(self, settings):
+        unknown = sorted(set(settings) - set(Control.KEYS))
+        if unknown:
+            raise ValueError(f"unknown control keys: {', '.join(unknown)}")
+        if settings.get("reset"):
+            self.reset()
+        if settings.get("clearRequests"):
+            self.requests = []
+        c = self.control
+        for key, attribute in (("timeout", "timeout"), ("fail500", "fail500"),
+                               ("garbage", "garbage"), ("heartbeatStatus", "heartbeat_status")):
+            if key in settings:
+                setattr(c, attribute, int(settings[key]))
+        if "timeoutSeconds" in settings:
+            c.timeout_seconds = float(settings["timeoutSeconds"])
+        if "garbageBody" in settings:
+            c.garbage_body = str(settings["garbageBody"])
+        if "unauthorizedOnce" in settings:
+            c.unauthorized_once = bool(settings["unauthorizedOnce"])
+        if "dropServerTime" in settings:
+            c.drop_server_time = bool(settings["dropServerTime"])
+        if "serverTimeOffsetMs" in settings:
+            c.server_time_offset_ms = float(settings["serverTimeOffsetMs"])
+        if "serverTime" in settings:
+            value = settings["serverTime"]
+            c.server_time = datetime.fromisoformat(value) if value else None
+        if "playerFields" in settings:
+            c.player_fields = dict(settings["playerFields"])
+            for player in self.players.values():
+                player.update(c.player_fields)
+        if "serverList" in settings:
+            c.server_list = dict(settings["serverList"])
+        return c.describe()
+
+    def take_fault(self):
+        """The fault the next request gets: "timeout", "fail500", "garbage" or None."""
+        c = self.control
+        for name in ("timeout", "fail500", "garbage"):
+            if getattr(c, name) > 0:
+                setattr(c, name, getattr(c, name) - 1)
+                return name
+        return None
+
+    def server_now(self):
+        c = self.control
+        if c.server_time is not None:
+            return c.server_time
+        return datetime.now(timezone.utc) + timedelta(milliseconds=c.server_time_offset_ms)
+
+
+# ---------------------------------------------------------------------------------------------
+# Game logic, under the state's lock
+
+
+def reply(state, reply_class, request_message, status="SUCCESS", **fields):
+    message = {
+        "_class": reply_class,
+        "responseID": str(uuid.uuid4()),
+        "requestID": (request_message or {}).get("requestID"),
+        "responseStatus": status,
+    }
+    if not state.control.drop_server_time:
+        message["responseServerTime"] = format_date(state.server_now())
+    message.update(fields)
+    return message
+
+
+def new_player(state, platform):
+    now = format_date(state.server_now())
+    player = {
+        "_id": uuid.uuid4().hex[:24],
+        "playerStaff": False,
+        "playerLoginPlatforms": [platform],
+        "playerCohort": 0,
+        "playerRetentionDay": 0,
+        "playerCreatedDate": now,
+        "playerLastLoginDate": now,
+        "playerUpdatedDate": now,
+        "playerClientVersion": None,
+        "playerLanguage": None,
+        "playerEmailAddress": None,
+        "playerLocalTimeOffset": 0,
+        "playerLocalTimeOffsetUpdated": now,
+        "playerClientAnalytics": {},
+    }
+    player.update(state.control.player_fields)
+    return player
+
+
+def apply_login_data(state, player, login):
+    now = format_date(state.server_now())
+    player["playerLastLoginDate"] = now
+    player["playerUpdatedDate"] = now
+    data_text = login.get("requestLoginData")
+    try:
+        data = from_wire(data_text) if data_text else None
+    except WireError:
+        raise Rejected("ERR_INVALID_PARAMS") from None
+    if isinstance(data, dict):
+        player["playerClientVersion"] = data.get("requestClientVersion")
+        player["playerLanguage"] = data.get("requestLanguage")
+
+
+def credentials(login):
+    """(platform, user id) of a login request whose access token is right; else Rejected."""
+    platform = login.get("requestLoginPlatform")
+    user_id = login.get("requestLoginUserID")
+    token = login.get("requestLoginAccessToken")
+    if platform not in LOGIN_PLATFORMS or not user_id:
+        raise Rejected("ERR_INVALID_PARAMS")
+    if not token or (platform == "GUEST" and token != sha1_hex(user_id)):
+        raise Rejected("ERR_AUTHENTICATION_FAILED")
+    return platform, user_id
+
+
+def handle_status(state, message):
+    config = {
+        "_id": CONFIG_SERVER_STATUS,
+        "configServerTimezoneOffset": 0,
+        "configMinClientVersions": {"android": "0.0.1", "ios": "0.0.1"},
+        "configMaintenanceMessage": None,
+        "configLocMaintenanceMessage": {},
+        "configMaintenanceEndDate": format_date(state.server_now()),
+    }
+    return reply(state, response_class(message.get("_class")), message,
+                 responseServerMaintenance=False, responseConfigServerStatus=config)
+
+
+def login_reply(state, message, player):
+    return reply(state, GAME_RESPONSE + "ResponseLogin", message,
+                 responsePlayerData=to_wire(player), responseGameConfigData=None,
+                 responseReconnectTableData=None, responseReconnectMatchData=None)
+
+
+def handle_login(state, message):
+    kind = message.get("_class")
+    key = credentials(message)
+    if kind == GAME_REQUEST + "RequestLogin":
+        player = state.players.get(key)
+        if player is None:
+            player = state.players[key] = new_player(state, key[0])
+        apply_login_data(state, player, message)
+        return login_reply(state, message, player)
+    if kind == GAME_REQUEST + "RequestBindLogin":
+        existing = (str(message.get("requestExistingPlatform") or "").upper(),
+                    message.get("requestExistingUserID"))
+        player = state.players.get(existing)
+        if player is None:
+            raise Rejected("ERR_PLAYER_NOT_FOUND")
+        if state.players.get(key, player) is not player:
+            raise Rejected("ERR_PLATFORM_ALREADY_BOUND")
+        state.players[key] = player
+        if key[0] not in player["playerLoginPlatforms"]:
+            player["playerLoginPlatforms"].append(key[0])
+        apply_login_data(state, player, message)
+        return login_reply(state, message, player)
+    if kind == GAME_REQUEST + "RequestUnbindLogin":
+        player = state.players.pop(key, None)
+        if player is None:
+            raise Rejected("ERR_PLAYER_NOT_FOUND")
+        if key[0] in player["playerLoginPlatforms"]:
+            player["playerLoginPlatforms"].remove(key[0])
+        return reply(state, response_class(kind), message)
+    raise Rejected("ERR_INVALID_PARAMS")
+
+
+def message_player(state, packet):
+    """The player whose cached login travels as the packet's auth data."""
+    auth_text = packet.get("requestAuthData")
+    try:
+        login = from_wire(auth_text) if auth_text else None
+    except WireError:
+        login = None
+    if not isinstance(login, dict):
+        raise Rejected("ERR_UNAUTHORIZED", RESPONSE_UNAUTHORIZED)
+    try:
+        player = state.players.get(credentials(login))
+    except Rejected:
+        player = None
+    if player is None:
+        raise Rejected("ERR_UNAUTHORIZED", RESPONSE_UNAUTHORIZED)
+    return player
+
+
+def handle_message(state, message, player):
+    kind = message.get("_class")
+    if state.control.unauthorized_once:
+        state.control.unauthorized_once = False
+        raise Rejected("ERR_UNAUTHORIZED", RESPONSE_UNAUTHORIZED)
+    if kind == PORREL_REQUEST + "RequestClientAnalytics":
+        kind_counters = player["playerClientAnalytics"].setdefault(
+            str(message.get("requestDataType")), {})
+        source = str(message.get("requestDataSource"))
+        kind_counters[source] = kind_counters.get(source, 0) + int(
+            message.get("requestDataAmount") or 0)
+        return reply(state, response_class(kind), message)
+    if kind == PORREL_REQUEST + "RequestSetFCMToken":
+        state.push_tokens[player["_id"]] = message.get("requestPlayerFCMToken")
+        return reply(state, response_class(kind), message, responsePlayer=player)
+    raise Rejected("ERR_INVALID_PARAMS")
+
+
+def answer(state, path, body, record):
+    """The reply message to one game request; fills the record as it decodes."""
+    packet = from_wire(body)
+    if not isinstance(packet, dict) or not isinstance(packet.get("requestMessageData"), str):
+        raise WireError("not a request packet")
+    record["packet"] = packet
+    message = from_wire(packet["requestMessageData"])
+    if not isinstance(message, dict):
+        raise WireError("not a request message")
+    record["message"] = message
+    if packet.get("requestAuthData"):
+        try:
+            record["authData"] = from_wire(packet["requestAuthData"])
+        except WireError:
+            pass
+    try:
+        player = message_player(state, packet) if path == PATH_MESSAGE else None
+        seed = player["_id"] if player else path
+        record["seed"] = seed
+        record["signatureValid"] = packet.get("requestSignature") == signature(
+            seed, packet["requestMessageData"])
+        if not record["signatureValid"] or packet.get("requestID") != message.get("requestID"):
+            raise Rejected(BAD_SIGNATURE_STATUS)
+        if path == PATH_STATUS:
+            return handle_status(state, message)
+        if path == PATH_LOGIN:
+            return handle_login(state, message)
+        return handle_message(state, message, player)
+    except Rejected as r:
+        return reply(state, r.reply_class or response_class(message.get("_class")), message,
+                     status=r.status)
+
+
+# ---------------------------------------------------------------------------------------------
+# HTTP
+
+
+def create_app(state=None):
+    import flask
+
+    state = state or GameState()
+    app = flask.Flask("game_server")
+    app.config["GAME"] = state
+
+    def plain(text, status=200):
+        return flask.Response(text, status=status, mimetype="text/plain")
+
+    def begin():
+        """Records a request and takes the fault it gets, if any."""
+        request = flask.request
+        record = {
+            "path": request.path, "method": request.method,
+            "query": request.query_string.decode("utf-8", "replace"),
+            "contentType": request.content_type,
+            "body": request.get_data(as_text=True),
+            "packet": None, "message": None, "authData": None,
+            "seed": None, "signatureValid": None,
+        }
+        with state.lock:
+            state.requests.append(record)
+            fault = state.take_fault()
+            wait = state.control.timeout_seconds
+            garbage = state.control.garbage_body
+        if fault == "timeout":
+            serving.pause(wait)
+        if fault == "fail500":
+            return record, plain("Internal Server Error", 500)
+        if fault == "garbage":
+            return record, plain(garbage)
+        return record, None
+
+    def game(path):
+        record, faulted = begin()
+        if faulted is not None:
+            return faulted
+        with state.lock:
+            try:
+                message = answer(state, path, record["body"], record)
+            except WireError as e:
+                return plain(f"bad request: {e}", 400)
+        return plain(to_wire({"responseMessageData": to_wire(message)}))
+
+    for path in (PATH_STATUS, PATH_LOGIN, PATH_MESSAGE):
+        app.add_url_rule(path, path, lambda path=path: game(path), methods=["POST"])
+
+    @app.route("/heartbeat", methods=["GET", "HEAD"])
+    def heartbeat():
+        _, faulted = begin()
+        if faulted is not None:
+            return faulted
+        status = state.control.heartbeat_status
+        return plain("ok" if status < 400 else "down", status)
+
+    @app.route("/serverList", methods=["GET"])
+    def server_list():
+        _, faulted = begin()
+        if faulted is not None:
+            return faulted
+        args = flask.request.args
+        if args.get("byip") != "true" or args.get("environment") not in ("dev", "twin", "prod"):
+            return plain("expected ?byip=true&environment=dev|twin|prod", 400)
+        port = int(flask.request.server[1])
+        details = {"ips": ["127.0.0.1"], "httpPort": port, "socketPort": port,
+                   "httpDns": "", "socketDns": ""}
+        with state.lock:
+            details.update(state.control.server_list)
+        return flask.Response(to_json(details), mimetype="application/json")
+
+    @app.route("/_control", methods=["POST"])
+    def control():
+        settings = flask.request.get_json(force=True, silent=True)
+        if not isinstance(settings, dict):
+            return plain("expected a JSON object", 400)
+        with state.lock:
+            try:
+                return flask.jsonify(state.apply_control(settings))
+            except (TypeError, ValueError) as e:
+                return plain(str(e), 400)
+
+    @app.route("/_requests", methods=["GET"])
+    def requests():
+        with state.lock:
+            return flask.Response(to_json(state.requests), mimetype="application/json")
+
+    return app
+
+
+def main():
+    from werkzeug.serving import make_server
+
+    args = serving.arguments(__doc__.splitlines()[0]).parse_args()
+    logging.getLogger("werkzeug").setLevel(logging.ERROR)
+    server = make_server("127.0.0.1", args.port, create_app(), threaded=True)
+    server.daemon_threads = True
+    serving.run(server, args.stop_on_stdin_close)
+
+
+if __name__ == "__main__":
+    main()

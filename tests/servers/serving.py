@@ -1,0 +1,53 @@
+"""Runs a test server on loopback for as long as the test that started it wants.
+
+The server prints "PORT <n>" on standard output once it listens and nothing more there. It
+stops on SIGTERM or SIGINT, and, with stop_on_stdin_close, when its standard input closes, so
+a test process that dies takes its servers with it.
+"""
+
+import argparse
+import signal
+import sys
+import threading
+
+# Set once the server is stopping; long waits of request handlers end early on it.
+stopping = threading.Event()
+
+
+def pause(seconds):
+    """Waits that long, or less when the server stops meanwhile."""
+    stopping.wait(seconds)
+
+
+def arguments(description):
+    parser = argparse.ArgumentParser(description=description)
+    parser.add_argument("--port", type=int, default=0, help="port on 127.0.0.1; 0 for a free one")
+    parser.add_argument("--stop-on-stdin-close", action="store_true",
+                        help="stop when standard input reaches its end")
+    return parser
+
+
+def run(server, stop_on_stdin_close):
+    def stop(*_):
+        stopping.set()
+        # shutdown() waits for serve_forever to return, so it must not run on its thread.
+        threading.Thread(target=server.shutdown, daemon=True).start()
+
+    signal.signal(signal.SIGTERM, stop)
+    signal.signal(signal.SIGINT, stop)
+    if stop_on_stdin_close:
+        def watch():
+            try:
+                while sys.stdin.buffer.read(4096):
+                    pass
+            finally:
+                stop()
+        threading.Thread(target=watch, daemon=True).start()
+
+    print(f"PORT {server.server_port}", flush=True)
+    sys.stdout = sys.stderr  # the parent reads one line only
+    try:
+        server.serve_forever(poll_interval=0.05)
+    finally:
+        stopping.set()
+        server.server_close()

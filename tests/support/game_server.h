@@ -1,0 +1,32 @@
+#pragma once
+
+#include <nlohmann/json.hpp>
+
+#include <string>
+
+#include "tests/support/script_server.h"
+
+namespace porrel::testing {
+
+// The fake game server of tests/servers/game_server.py on a free loopback port, for as long as
+// this object lives. Control and Requests talk to it with blocking requests and throw
+// std::runtime_error when it does not answer.
+class FakeGameServer {
+ public:
+  FakeGameServer();
+
+  int port() const { return server_.port(); }
+  // "http://127.0.0.1:<port>": the base to which the request paths are appended.
+  std::string baseUrl() const { return server_.baseUrl(); }
+
+  // POST /_control, e.g. {"timeout": 3, "timeoutSeconds": 2}; gives the settings in force.
+  nlohmann::json Control(const nlohmann::json& settings);
+  // Every request the server received, oldest first: path, method, query, contentType,
+  // body, and the decoded packet, message and authData, seed and signatureValid.
+  nlohmann::json Requests();
+
+ private:
+  ScriptServer server_;
+};
+
+}  // namespace porrel::testing

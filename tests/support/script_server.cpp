@@ -1,0 +1,113 @@
+#include "tests/support/script_server.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <stdexcept>
+#include <thread>
+
+#include "tests/support/engine_fixture.h"
+
+extern char** environ;
+
+namespace porrel::testing {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr auto kStartLimit = std::chrono::seconds(10);
+constexpr auto kStopLimit = std::chrono::seconds(3);
+
+// Reads up to the first line break; empty when the deadline passes or the pipe ends first.
+std::string ReadLine(int fd, Clock::time_point deadline) {
+  std::string line;
+  while (Clock::now() < deadline) {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    pollfd p{fd, POLLIN, 0};
+    if (poll(&p, 1, static_cast<int>(std::max<int64_t>(left, 1))) <= 0) continue;
+    char c = 0;
+    const ssize_t n = read(fd, &c, 1);
+    if (n <= 0) return {};
+    if (c == '\n') return line;
+    line.push_back(c);
+  }
+  return {};
+}
+
+}  // namespace
+
+std::filesystem::path ServerScript(const std::string& name) {
+  return SourceDir() / "tests" / "servers" / name;
+}
+
+ScriptServer::ScriptServer(const std::string& script, std::vector<std::string> args) {
+  int in[2], out[2];
+  if (pipe2(in, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+  if (pipe2(out, O_CLOEXEC) != 0) {
+    close(in[0]);
+    close(in[1]);
+    throw std::runtime_error("pipe failed");
+  }
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
+  posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+
+  std::vector<std::string> words = {"python3", "-B", script, "--stop-on-stdin-close"};
+  words.insert(words.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (auto& w : words) argv.push_back(w.data());
+  argv.push_back(nullptr);
+  const int rc = posix_spawnp(&pid_, "python3", &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  close(in[0]);
+  close(out[1]);
+  stdinFd_ = in[1];
+  stdoutFd_ = out[0];
+  if (rc != 0) {
+    pid_ = -1;
+    Stop();
+    throw std::runtime_error("could not start python3: " + std::string(strerror(rc)));
+  }
+
+  const std::string line = ReadLine(stdoutFd_, Clock::now() + kStartLimit);
+  if (line.rfind("PORT ", 0) == 0) port_ = std::atoi(line.c_str() + 5);
+  if (port_ <= 0) {
+    Stop();
+    throw std::runtime_error(script + " did not start (said \"" + line + "\")");
+  }
+}
+
+ScriptServer::~ScriptServer() { Stop(); }
+
+std::string ScriptServer::baseUrl(const std::string& scheme) const {
+  return scheme + "://127.0.0.1:" + std::to_string(port_);
+}
+
+void ScriptServer::Stop() {
+  if (stdinFd_ >= 0) close(stdinFd_);  // the script's signal to stop
+  stdinFd_ = -1;
+  if (pid_ > 0) {
+    const auto deadline = Clock::now() + kStopLimit;
+    int status = 0;
+    while (waitpid(pid_, &status, WNOHANG) == 0) {
+      if (Clock::now() >= deadline) {
+        kill(pid_, SIGKILL);
+        waitpid(pid_, &status, 0);
+        break;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    pid_ = -1;
+  }
+  if (stdoutFd_ >= 0) close(stdoutFd_);
+  stdoutFd_ = -1;
+}
+
+}  // namespace porrel::testing
