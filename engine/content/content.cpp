@@ -63,7 +63,7 @@ struct Claims {
 };
 
 struct BundleRecord {
-  CatalogBundle spec;
+  CatalogBundle listing;
   bool loaded = false;
   int refs = 0;
   ResourceProvider* provider = nullptr;
@@ -76,7 +76,7 @@ struct AssetRecord {
   enum class State { Idle, Queued, Loading, Building, Loaded };
   std::string address;
   uint64_t serial = 0;
-  const CatalogAsset* spec = nullptr;
+  const CatalogAsset* listing = nullptr;
   const AssetKind* kind = nullptr;
   std::string atlas;  // for "atlas[sprite]": the atlas and the sprite
   std::string sprite;
@@ -175,7 +175,7 @@ void FailBundle(const std::string& name, std::unique_ptr<IAssetBundleResource> r
   auto node = S().bundles.extract(name);
   if (node.empty()) return;
   std::unique_ptr<BundleRecord> record = std::move(node.mapped());
-  if (record->provider) record->provider->Release(&record->spec, resource.get());
+  if (record->provider) record->provider->Release(&record->listing, resource.get());
   resource.reset();
   for (auto& w : record->waiters) w(false, message);
 }
@@ -214,24 +214,25 @@ void AcquireBundle(const std::string& name, Done done) {
       b.waiters.push_back(std::move(done));
     return;
   }
-  const CatalogBundle* spec = s.catalog ? s.catalog->FindBundle(name) : nullptr;
-  if (!spec) {
+  const CatalogBundle* listing = s.catalog ? s.catalog->FindBundle(name) : nullptr;
+  if (!listing) {
     done(false, "no bundle is named '" + name + "'");
     return;
   }
   auto record = std::make_unique<BundleRecord>();
-  record->spec = *spec;
+  record->listing = *listing;
   record->refs = 1;
   record->waiters.push_back(std::move(done));
-  record->provider = ProviderFor(spec->provider);
+  record->provider = ProviderFor(listing->provider);
   BundleRecord& b = *s.bundles.emplace(name, std::move(record)).first->second;
   if (!b.provider) {
-    FailBundle(name, nullptr,
-               "bundle '" + name + "': no resource provider has the id '" + b.spec.provider + "'");
+    FailBundle(
+        name, nullptr,
+        "bundle '" + name + "': no resource provider has the id '" + b.listing.provider + "'");
     return;
   }
   auto state = std::make_shared<ProvideHandle::State>();
-  state->location = b.spec;
+  state->location = b.listing;
   state->onComplete = Current([name](std::unique_ptr<IAssetBundleResource> resource, bool ok,
                                      std::optional<std::string> error) {
     BundleProvided(name, std::move(resource), ok, std::move(error));
@@ -247,7 +248,7 @@ void ReleaseBundle(const std::string& name) {
   if (--b.refs > 0 || !b.loaded) return;  // a bundle still loading goes when it arrives
   std::unique_ptr<BundleRecord> record = std::move(it->second);
   S().bundles.erase(it);
-  if (record->provider) record->provider->Release(&record->spec, record->resource.get());
+  if (record->provider) record->provider->Release(&record->listing, record->resource.get());
 }
 
 void WaitForBundle(const std::string& name) {
@@ -285,10 +286,11 @@ std::optional<std::string> TypeOf(std::string_view address, std::string& why) {
     why = "the content system has no catalog";
     return std::nullopt;
   }
-  if (const CatalogAsset* spec = s.catalog->FindAsset(address)) return spec->type;
+  if (const CatalogAsset* listing = s.catalog->FindAsset(address)) return listing->type;
   std::string atlas, sprite;
   if (SplitSubAsset(address, atlas, sprite))
-    if (const CatalogAsset* spec = s.catalog->FindAsset(atlas); spec && spec->type == "Atlas")
+    if (const CatalogAsset* listing = s.catalog->FindAsset(atlas);
+        listing && listing->type == "Atlas")
       return std::string("Sprite");
   why = "no asset has the address '" + std::string(address) + "'";
   return std::nullopt;
@@ -300,9 +302,9 @@ AssetRecord* FindOrMake(const std::string& address, std::string& why) {
   auto record = std::make_unique<AssetRecord>();
   record->address = address;
   record->serial = ++S().lastSerial;
-  if (const CatalogAsset* spec = S().catalog->FindAsset(address)) {
-    record->spec = spec;
-    record->kind = AssetKinds::ForType(spec->type);
+  if (const CatalogAsset* listing = S().catalog->FindAsset(address)) {
+    record->listing = listing;
+    record->kind = AssetKinds::ForType(listing->type);
   } else {
     SplitSubAsset(address, record->atlas, record->sprite);
   }
@@ -311,9 +313,9 @@ AssetRecord* FindOrMake(const std::string& address, std::string& why) {
 
 void GiveBack(AssetRecord& r) {
   r.deps.GiveBack(ReleaseAsset);
-  if (r.holdsBundle && r.spec) {
+  if (r.holdsBundle && r.listing) {
     r.holdsBundle = false;
-    ReleaseBundle(r.spec->bundle);
+    ReleaseBundle(r.listing->bundle);
   }
 }
 
@@ -443,14 +445,14 @@ void AcquireDependencies(const std::string& address, std::vector<std::string> na
 
 void ReadEntry(const std::string& address) {
   AssetRecord& r = *Lookup(address);
-  AssetBundle* bundle = S().bundles.at(r.spec->bundle)->resource->GetAssetBundle();
+  AssetBundle* bundle = S().bundles.at(r.listing->bundle)->resource->GetAssetBundle();
   auto source = std::make_unique<AssetSource>();
-  source->type = r.spec->type;
-  source->path = r.spec->path;
-  source->file = bundle->label() + ": " + r.spec->path;
+  source->type = r.listing->type;
+  source->path = r.listing->path;
+  source->file = bundle->label() + ": " + r.listing->path;
   source->bundle = bundle;
   std::string why;
-  if (!bundle->Read(r.spec->path, source->bytes, why)) {
+  if (!bundle->Read(r.listing->path, source->bytes, why)) {
     FailAsset(address, bundle->label() + ": " + why, false);
     return;
   }
@@ -475,7 +477,7 @@ void StartAsset(const std::string& address) {
     AcquireDependencies(address, {r.atlas});
     return;
   }
-  AcquireBundle(r.spec->bundle, Current([address](bool ok, const std::string& error) {
+  AcquireBundle(r.listing->bundle, Current([address](bool ok, const std::string& error) {
                   if (!ok) {
                     FailAsset(address, error, false);
                     return;
@@ -539,7 +541,7 @@ void Force(const std::string& address, int depth) {
     StartAsset(address);
   r = Lookup(address);
   if (!r || r->state != AssetRecord::State::Loading) return;
-  if (r->spec && !r->holdsBundle) WaitForBundle(r->spec->bundle);
+  if (r->listing && !r->holdsBundle) WaitForBundle(r->listing->bundle);
   r = Lookup(address);
   if (!r || r->state != AssetRecord::State::Loading) return;
   std::vector<std::string> pending;
@@ -581,8 +583,8 @@ AsyncOperationHandle<> LoadGroup(OperationPtr op, std::vector<std::string> addre
       AssetRecord* r = Lookup(a);
       if (r && r->state == AssetRecord::State::Loaded)
         sum += 1;
-      else if (r && r->spec && !r->holdsBundle)
-        sum += 0.9f * BundleProgress(r->spec->bundle);
+      else if (r && r->listing && !r->holdsBundle)
+        sum += 0.9f * BundleProgress(r->listing->bundle);
     }
     return members->names.empty() ? 0.0f : sum / static_cast<float>(members->names.size());
   };
@@ -656,8 +658,8 @@ void SweepDestroyed() {
 bool BuildSceneFromContent(std::string_view name, Scene&) {
   auto& s = S();
   if (!s.catalog) return false;
-  const CatalogAsset* spec = s.catalog->FindAsset(name);
-  if (!spec || spec->type != "Scene") return false;
+  const CatalogAsset* listing = s.catalog->FindAsset(name);
+  if (!listing || listing->type != "Scene") return false;
   auto handle = Content::LoadAssetAsync<SceneAsset>(name);
   handle.WaitForCompletion();
   if (handle.Status() != AsyncOperationStatus::Succeeded) {
@@ -686,7 +688,7 @@ void ResetContent() {
   auto bundles = std::move(s.bundles);
   s.bundles.clear();
   for (auto& [name, b] : bundles)
-    if (b->provider && b->loaded) b->provider->Release(&b->spec, b->resource.get());
+    if (b->provider && b->loaded) b->provider->Release(&b->listing, b->resource.get());
   bundles.clear();
   s.deferred.clear();
   s.catalog.reset();
@@ -834,15 +836,15 @@ AsyncOperationHandle<int64_t> Content::GetDownloadSizeAsync(std::vector<std::str
     for (auto& name : bundles) {
       auto it = S().bundles.find(name);
       if (it != S().bundles.end() && it->second->loaded) continue;  // on the device already
-      const CatalogBundle* spec = S().catalog->FindBundle(name);
-      ResourceProvider* provider = ProviderFor(spec->provider);
+      const CatalogBundle* listing = S().catalog->FindBundle(name);
+      ResourceProvider* provider = ProviderFor(listing->provider);
       if (!provider) {
         o->Finish(
             AsyncOperationStatus::Failed,
-            "bundle '" + name + "': no resource provider has the id '" + spec->provider + "'");
+            "bundle '" + name + "': no resource provider has the id '" + listing->provider + "'");
         return;
       }
-      total += provider->GetDownloadSize(*spec);
+      total += provider->GetDownloadSize(*listing);
     }
     o->number = total;
     o->Finish(AsyncOperationStatus::Succeeded);
@@ -869,14 +871,14 @@ AsyncOperationHandle<> Content::DownloadDependenciesAsync(std::vector<std::strin
     auto o = weak.lock();
     status.IsDone = o && o->done;
     for (auto& name : d->bundles) {
-      const CatalogBundle* spec = S().catalog ? S().catalog->FindBundle(name) : nullptr;
-      if (!spec) continue;
-      status.TotalBytes += spec->size;
+      const CatalogBundle* listing = S().catalog ? S().catalog->FindBundle(name) : nullptr;
+      if (!listing) continue;
+      status.TotalBytes += listing->size;
       auto it = S().bundles.find(name);
       if (it == S().bundles.end()) {
-        if (status.IsDone) status.DownloadedBytes += spec->size;
+        if (status.IsDone) status.DownloadedBytes += listing->size;
       } else if (it->second->loaded) {
-        status.DownloadedBytes += spec->size;
+        status.DownloadedBytes += listing->size;
       } else if (auto& p = it->second->provide; p && p->downloadStatus) {
         status.DownloadedBytes += p->downloadStatus().DownloadedBytes;
       }

@@ -95,8 +95,8 @@ class JsonReader {
   }
   // The entry of the type that member "type" names in a registry of reflected types.
   template <class Registry>
-  const typename Registry::Entry& RegisteredType(const Json& spec, std::string_view family) {
-    const Json& given = Member(spec, "type");
+  const typename Registry::Entry& RegisteredType(const Json& described, std::string_view family) {
+    const Json& given = Member(described, "type");
     Step step(*this, "type");
     const std::string type = String(given);
     const auto* entry = Registry::Find(type);
@@ -110,8 +110,8 @@ class JsonReader {
                   std::string_view typeName);
   // The same for the optional member "fields" of a typed object.
   template <class Entry, class T>
-  void ReadFieldsMember(const Json& spec, const Entry& entry, T& object) {
-    const Json* fields = Find(spec, "fields");
+  void ReadFieldsMember(const Json& described, const Entry& entry, T& object) {
+    const Json* fields = Find(described, "fields");
     if (!fields) return;
     Step step(*this, "fields");
     ReadFields(

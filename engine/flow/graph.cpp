@@ -256,15 +256,15 @@ void FlowGraphAsset::BuildInto(Fsm& fsm) const {
   };
   r.ForEach(doc, "states", true, [&](const Json& v, size_t i) {
     FsmState& state = *fsm.states_[i];
-    r.ForEach(v, "actions", false, [&](const Json& spec, size_t) {
-      r.CheckKeys(spec, {"type", "fields"});
-      const auto& entry = r.RegisteredType<ActionRegistry>(spec, "action");
+    r.ForEach(v, "actions", false, [&](const Json& described, size_t) {
+      r.CheckKeys(described, {"type", "fields"});
+      const auto& entry = r.RegisteredType<ActionRegistry>(described, "action");
       std::unique_ptr<FsmStateAction> action = entry.create();
       action->fsm_ = &fsm;
       action->state_ = &state;
       action->typeName_ = entry.name;
       action->Reset();
-      r.ReadFieldsMember(spec, entry, *action);
+      r.ReadFieldsMember(described, entry, *action);
       state.actions_.push_back(std::move(action));
     });
     readTransitions(v, "transitions", state.transitions_);
