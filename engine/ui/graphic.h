@@ -6,7 +6,7 @@
 #include "engine/core/component.h"
 #include "engine/core/math.h"
 #include "engine/core/object.h"
-#include "engine/ui/assets.h"
+#include "engine/content/assets.h"
 #include "engine/ui/listed.h"
 
 namespace engine {

@@ -12,7 +12,7 @@
 
 #include "engine/core/event.h"
 #include "engine/core/math.h"
-#include "engine/ui/assets.h"
+#include "engine/content/assets.h"
 #include "engine/ui/graphic.h"
 
 namespace engine {

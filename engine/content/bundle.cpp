@@ -1,0 +1,220 @@
+#include "engine/content/bundle.h"
+
+#include <sys/stat.h>
+#include <zip.h>
+#include <zlib.h>
+
+#include <fstream>
+#include <sstream>
+#include <system_error>
+
+#include "engine/content/safe_path.h"
+
+namespace engine {
+namespace {
+
+std::string ZipErrorText(zip_error_t* error) {
+  const char* text = zip_error_strerror(error);
+  return text ? text : "unknown archive error";
+}
+
+class ZipBundle : public AssetBundle {
+ public:
+  ZipBundle(std::string label, std::string bytes)
+      : AssetBundle(std::move(label)), bytes_(std::move(bytes)) {}
+  ~ZipBundle() override {
+    if (zip_) zip_discard(zip_);
+  }
+
+  bool Open(std::string& why) {
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t* source = zip_source_buffer_create(bytes_.data(), bytes_.size(), 0, &error);
+    if (source) zip_ = zip_open_from_source(source, ZIP_RDONLY | ZIP_CHECKCONS, &error);
+    if (!zip_) {
+      if (source) zip_source_free(source);
+      why = "not a readable ZIP archive: " + ZipErrorText(&error);
+      zip_error_fini(&error);
+      return false;
+    }
+    zip_error_fini(&error);
+    return CheckEntries(why);
+  }
+
+  bool Contains(std::string_view path) const override { return Locate(path) >= 0; }
+
+  bool Read(std::string_view path, std::string& out, std::string& why) const override {
+    const zip_int64_t index = Locate(path);
+    if (index < 0) {
+      why = "no entry '" + std::string(path) + "'";
+      return false;
+    }
+    zip_stat_t st;
+    zip_stat_init(&st);
+    if (zip_stat_index(zip_, index, 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE)) {
+      why = "entry '" + std::string(path) + "' cannot be read";
+      return false;
+    }
+    if (st.size > kMaxEntrySize) {
+      why = "entry '" + std::string(path) + "' is too large";
+      return false;
+    }
+    zip_file_t* file = zip_fopen_index(zip_, index, 0);
+    if (!file) {
+      why = "entry '" + std::string(path) + "' cannot be opened: " + zip_strerror(zip_);
+      return false;
+    }
+    out.assign(st.size, '\0');
+    zip_uint64_t done = 0;
+    bool ok = true;
+    while (done < st.size) {
+      const zip_int64_t n = zip_fread(file, out.data() + done, st.size - done);
+      if (n <= 0) {
+        ok = false;
+        break;
+      }
+      done += static_cast<zip_uint64_t>(n);
+    }
+    // A final read confirms the end, where the entry's CRC is checked.
+    char extra;
+    if (ok && zip_fread(file, &extra, 1) != 0) ok = false;
+    if (!ok) why = "entry '" + std::string(path) + "' is damaged: " + zip_file_strerror(file);
+    zip_fclose(file);
+    if (!ok) out.clear();
+    return ok;
+  }
+
+ private:
+  zip_int64_t Locate(std::string_view path) const {
+    if (CheckRelativeName(path)) return -1;
+    return zip_name_locate(zip_, std::string(path).c_str(), ZIP_FL_ENC_RAW);
+  }
+
+  bool CheckEntries(std::string& why) {
+    const zip_int64_t count = zip_get_num_entries(zip_, 0);
+    for (zip_int64_t i = 0; i < count; ++i) {
+      const char* raw = zip_get_name(zip_, i, ZIP_FL_ENC_RAW);
+      std::string name = raw ? raw : "";
+      std::string checked = name;
+      if (!checked.empty() && checked.back() == '/') checked.pop_back();  // a folder entry
+      if (auto problem = CheckRelativeName(checked)) {
+        why = "entry '" + name + "' is refused, it would leave the bundle: " + *problem;
+        return false;
+      }
+      zip_uint8_t opsys = 0;
+      zip_uint32_t attributes = 0;
+      if (zip_file_get_external_attributes(zip_, i, 0, &opsys, &attributes) == 0 &&
+          opsys == ZIP_OPSYS_UNIX && ((attributes >> 16) & S_IFMT) == S_IFLNK) {
+        why = "entry '" + name + "' is refused: it is a symbolic link";
+        return false;
+      }
+    }
+    return true;
+  }
+
+  std::string bytes_;
+  zip_t* zip_ = nullptr;
+};
+
+class FolderBundle : public AssetBundle {
+ public:
+  FolderBundle(std::string label, std::filesystem::path root)
+      : AssetBundle(std::move(label)), root_(std::move(root)) {}
+
+  bool Contains(std::string_view path) const override {
+    std::string why;
+    auto file = ResolveUnder(root_, path, &why);
+    std::error_code ec;
+    return file && std::filesystem::is_regular_file(std::filesystem::symlink_status(*file, ec));
+  }
+
+  bool Read(std::string_view path, std::string& out, std::string& why) const override {
+    std::string problem;
+    auto file = ResolveUnder(root_, path, &problem);
+    if (!file) {
+      why = "entry '" + std::string(path) + "' is refused: " + problem;
+      return false;
+    }
+    std::error_code ec;
+    const auto status = std::filesystem::symlink_status(*file, ec);
+    if (!std::filesystem::is_regular_file(status)) {
+      why = "no entry '" + std::string(path) + "'";
+      return false;
+    }
+    if (std::filesystem::file_size(*file, ec) > kMaxEntrySize) {
+      why = "entry '" + std::string(path) + "' is too large";
+      return false;
+    }
+    return ReadWholeFile(*file, out, why);
+  }
+
+ private:
+  std::filesystem::path root_;
+};
+}  // namespace
+
+bool ReadWholeFile(const std::filesystem::path& file, std::string& out, std::string& why) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) {
+    why = "cannot open '" + file.string() + "'";
+    return false;
+  }
+  std::ostringstream buffer;
+  buffer << in.rdbuf();
+  if (in.bad()) {
+    why = "cannot read '" + file.string() + "'";
+    return false;
+  }
+  out = std::move(buffer).str();
+  return true;
+}
+
+std::unique_ptr<AssetBundle> AssetBundle::LoadFromMemory(std::string bytes,
+                                                         std::optional<uint32_t> crc,
+                                                         std::string label, std::string& why) {
+  if (crc) {
+    uLong actual = crc32(0L, Z_NULL, 0);
+    size_t done = 0;
+    while (done < bytes.size()) {
+      const size_t n = std::min<size_t>(bytes.size() - done, 1u << 30);
+      actual =
+          crc32(actual, reinterpret_cast<const Bytef*>(bytes.data() + done), static_cast<uInt>(n));
+      done += n;
+    }
+    if (static_cast<uint32_t>(actual) != *crc) {
+      why = label + ": CRC mismatch (expected " + std::to_string(*crc) + ", found " +
+            std::to_string(static_cast<uint32_t>(actual)) + ")";
+      return nullptr;
+    }
+  }
+  auto bundle = std::make_unique<ZipBundle>(label, std::move(bytes));
+  std::string problem;
+  if (!bundle->Open(problem)) {
+    why = label + ": " + problem;
+    return nullptr;
+  }
+  return bundle;
+}
+
+std::unique_ptr<AssetBundle> AssetBundle::LoadFromFile(const std::filesystem::path& file,
+                                                       std::optional<uint32_t> crc,
+                                                       std::string label, std::string& why) {
+  std::string bytes, problem;
+  if (!ReadWholeFile(file, bytes, problem)) {
+    why = label + ": " + problem;
+    return nullptr;
+  }
+  return LoadFromMemory(std::move(bytes), crc, std::move(label), why);
+}
+
+std::unique_ptr<AssetBundle> AssetBundle::OpenFolder(const std::filesystem::path& folder,
+                                                     std::string label, std::string& why) {
+  std::error_code ec;
+  if (!std::filesystem::is_directory(folder, ec)) {
+    why = label + ": no folder '" + folder.string() + "'";
+    return nullptr;
+  }
+  return std::make_unique<FolderBundle>(std::move(label), folder);
+}
+
+}  // namespace engine

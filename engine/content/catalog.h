@@ -1,0 +1,58 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace engine {
+
+// What a bundle location says about fetching and checking its bundle.
+struct BundleOptions {
+  std::string hash;             // 128-bit hash in hexadecimal; may be empty
+  std::optional<uint32_t> crc;  // CRC-32 of the archive
+  int32_t timeout = 0;          // seconds; 0 or less leaves the default
+  int32_t redirectLimit = 0;
+  int32_t retryCount = 0;
+};
+
+// One bundle of the catalog and where it comes from.
+struct CatalogBundle {
+  std::string name;
+  std::string provider;  // id of the resource provider that fetches it
+  std::string path;      // what the provider reads: a path under the content root, a URL
+  int64_t size = 0;      // bytes to download when it is not on the device
+  std::optional<BundleOptions> options;
+  std::vector<std::string> dependencies;  // bundles it needs beside itself
+};
+
+// One addressable asset: its type, its location and its labels.
+struct CatalogAsset {
+  std::string address;
+  std::string type;    // an asset kind ("GameObject", "Sprite", ...) or a data-asset type name
+  std::string bundle;  // name of its bundle
+  std::string path;    // entry inside the bundle
+  std::vector<std::string> labels;
+};
+
+class Catalog {
+ public:
+  // Reads a catalog file; a defect throws a ContentError naming the file and the place.
+  static Catalog Parse(std::string_view text, const std::string& file);
+
+  const CatalogAsset* FindAsset(std::string_view address) const;
+  const CatalogBundle* FindBundle(std::string_view name) const;
+  // Assets that carry the label, in catalog order.
+  std::vector<const CatalogAsset*> WithLabel(std::string_view label) const;
+  const std::vector<CatalogAsset>& assets() const { return assets_; }
+  const std::vector<CatalogBundle>& bundles() const { return bundles_; }
+
+ private:
+  std::vector<CatalogBundle> bundles_;
+  std::vector<CatalogAsset> assets_;
+  std::map<std::string, size_t, std::less<>> byAddress_;
+};
+
+}  // namespace engine

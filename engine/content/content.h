@@ -1,0 +1,97 @@
+#pragma once
+
+// The content system: assets by address or label out of the bundles that the catalog lists.
+//
+// Every load returns a handle that holds one count on what it loaded. A load of an asset that
+// is held already is done when it returns; any other load completes in the dispatch phase of a
+// later frame, never inside the call. The last release of an asset unloads it (a data asset gets
+// OnDisable), and an unloaded bundle goes back to its provider.
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/content/asset_kinds.h"
+#include "engine/content/asset_reference.h"
+#include "engine/content/catalog.h"
+#include "engine/content/handle.h"
+#include "engine/content/provider.h"
+
+namespace engine {
+
+class GameObject;
+class Transform;
+
+class Content {
+ public:
+  // Reads <contentRoot>/catalog.json. Downloaded bundles are kept under cacheRoot (by default
+  // the "ContentCache" folder of the persistent data). False, with one error line naming the
+  // file and the place, when the catalog cannot be read; there is no catalog then.
+  static bool Initialize(std::filesystem::path contentRoot, std::filesystem::path cacheRoot = {});
+  static bool IsInitialized();
+  static const Catalog* catalog();
+  static const std::filesystem::path& contentRoot();
+  static const std::filesystem::path& cacheRoot();
+
+  // Appends a provider; the list starts with the local bundle provider.
+  static void AddResourceProvider(std::unique_ptr<ResourceProvider> provider);
+  static std::vector<ResourceProvider*> ResourceProviders();
+
+  // One asset by address; "atlas[sprite]" names one sprite of an atlas.
+  template <class T>
+  static AsyncOperationHandle<T> LoadAssetAsync(std::string_view address) {
+    return LoadAsset(address, &IsOfType<T>, TypeName(typeid(T))).template Convert<T>();
+  }
+  template <class T>
+  static AsyncOperationHandle<T> LoadAssetAsync(const AssetReference& reference) {
+    return LoadAssetAsync<T>(reference.RuntimeKey());
+  }
+  // Every asset of type T that carries the label, in catalog order. It fails when one of them
+  // fails, and gives back the others then.
+  template <class T>
+  static AsyncOperationHandle<std::vector<T*>> LoadAssetsAsync(std::string_view label) {
+    return LoadAssets(label, &IsOfType<T>, TypeName(typeid(T))).template Convert<std::vector<T*>>();
+  }
+  // Loads a template and makes one copy of it under parent (at the root of the active scene
+  // without one). The copy holds the template until it is destroyed; releasing this handle
+  // destroys the copy.
+  static AsyncOperationHandle<GameObject> InstantiateAsync(std::string_view address,
+                                                           Transform* parent = nullptr);
+  // Destroys an object; one made by InstantiateAsync gives back its template when it goes.
+  // False when the object was not made by InstantiateAsync.
+  static bool ReleaseInstance(GameObject* instance);
+
+  // Keys are addresses or labels. The size is the bytes still to download for every bundle
+  // that the keys' assets need.
+  static AsyncOperationHandle<int64_t> GetDownloadSizeAsync(std::vector<std::string> keys);
+  static AsyncOperationHandle<int64_t> GetDownloadSizeAsync(std::string_view key) {
+    return GetDownloadSizeAsync(std::vector<std::string>{std::string(key)});
+  }
+  // Fetches and holds every bundle that the keys' assets need, until the handle is released
+  // (at once after it completes, with autoReleaseHandle).
+  static AsyncOperationHandle<> DownloadDependenciesAsync(std::vector<std::string> keys,
+                                                          bool autoReleaseHandle = false);
+  static AsyncOperationHandle<> DownloadDependenciesAsync(std::string_view key,
+                                                          bool autoReleaseHandle = false) {
+    return DownloadDependenciesAsync(std::vector<std::string>{std::string(key)}, autoReleaseHandle);
+  }
+
+  // Gives back what the handle holds and invalidates it. Releasing a handle that is not valid
+  // is written to the log and does nothing.
+  static void Release(const AsyncOperationHandle<>& handle);
+
+  // Loads a scene by name in a later frame, replacing the loaded scenes (objects kept across
+  // loads stay). Scenes of the catalog and scenes registered in code both load this way.
+  static AsyncOperationHandle<SceneInstance> LoadSceneAsync(std::string_view name);
+
+ private:
+  friend class AssetReference;
+  static AsyncOperationHandle<> LoadAsset(std::string_view address, TypeTest test,
+                                          std::string typeName);
+  static AsyncOperationHandle<> LoadAssets(std::string_view label, TypeTest test,
+                                           std::string typeName);
+};
+
+}  // namespace engine

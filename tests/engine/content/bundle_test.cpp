@@ -1,0 +1,127 @@
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "engine/content/bundle.h"
+#include "engine/content/content.h"
+#include "engine/content/safe_path.h"
+#include "tests/engine/content/content_support.h"
+#include "tests/engine/content/zip_writer.h"
+
+namespace porrel::testing {
+namespace {
+using namespace engine;
+namespace fs = std::filesystem;
+
+TEST(SafePath, RefusesEveryNameThatCouldLeaveItsRoot) {
+  struct Case {
+    std::string name;
+    const char* why;  // null: sound
+  };
+  const Case cases[] = {
+      {"a/b.png", nullptr},    {"file.name.with.dots", nullptr},
+      {"", "empty"},           {"/etc/passwd", "absolute"},
+      {"../up", "'..'"},       {"a/../../up", "'..'"},
+      {"a/./b", "'.'"},        {"a//b", "empty part"},
+      {"a/", "empty part"},    {"a\\..\\b", "backslash"},
+      {"C:/windows", "colon"}, {std::string("a\0b", 3), "NUL"},
+  };
+  for (auto& c : cases) {
+    auto problem = CheckRelativeName(c.name);
+    if (!c.why) {
+      EXPECT_FALSE(problem) << c.name << ": " << *problem;
+    } else {
+      ASSERT_TRUE(problem) << c.name;
+      EXPECT_NE(problem->find(c.why), std::string::npos) << c.name << ": " << *problem;
+    }
+  }
+}
+
+class BundleTest : public EngineTest {
+ protected:
+  fs::path File(const std::string& name) const { return dataDir() / name; }
+};
+
+TEST_F(BundleTest, AnArchiveEntryThatWouldLeaveTheBundleRefusesTheWholeArchive) {
+  struct Case {
+    ZipEntry entry;
+    const char* why;
+  };
+  const Case cases[] = {
+      {{"../evil.txt", "x"}, "'..' part"},
+      {{"/abs.txt", "x"}, "absolute path"},
+      {{"ok/../../up.txt", "x"}, "'..' part"},
+      {{"dir\\..\\up.txt", "x"}, "backslash"},
+      {{"link", "/etc/passwd", true}, "symbolic link"},
+  };
+  for (auto& c : cases) {
+    const fs::path file = File("evil.zip");
+    WriteZip(file, {{"fine.txt", "fine"}, c.entry});
+    std::string why;
+    auto bundle = AssetBundle::LoadFromFile(file, std::nullopt, "bundle 'evil'", why);
+    EXPECT_EQ(bundle, nullptr) << c.entry.name;
+    EXPECT_NE(why.find("bundle 'evil'"), std::string::npos) << why;
+    EXPECT_NE(why.find("'" + c.entry.name + "'"), std::string::npos) << why;
+    EXPECT_NE(why.find(c.why), std::string::npos) << why;
+  }
+}
+
+TEST_F(BundleTest, ArchivesAreCheckedAgainstTheirCrcAndReadEntryByEntry) {
+  WriteZip(File("ui.zip"), {{"a/b.txt", "bee"}, {"c.txt", ""}});
+  std::string bytes, why;
+  ASSERT_TRUE(ReadWholeFile(File("ui.zip"), bytes, why));
+  const auto crc = static_cast<uint32_t>(
+      crc32(0L, reinterpret_cast<const Bytef*>(bytes.data()), static_cast<uInt>(bytes.size())));
+
+  EXPECT_EQ(AssetBundle::LoadFromMemory(bytes, crc + 1, "ui", why), nullptr);
+  EXPECT_NE(why.find("CRC mismatch"), std::string::npos) << why;
+  EXPECT_EQ(AssetBundle::LoadFromMemory("not an archive", std::nullopt, "ui", why), nullptr);
+  EXPECT_NE(why.find("not a readable ZIP archive"), std::string::npos) << why;
+
+  auto bundle = AssetBundle::LoadFromMemory(bytes, crc, "ui", why);
+  ASSERT_NE(bundle, nullptr) << why;
+  std::string out;
+  EXPECT_TRUE(bundle->Read("a/b.txt", out, why));
+  EXPECT_EQ(out, "bee");
+  EXPECT_TRUE(bundle->Read("c.txt", out, why));
+  EXPECT_EQ(out, "");
+  EXPECT_FALSE(bundle->Read("missing.txt", out, why));
+  EXPECT_FALSE(bundle->Contains("../a/b.txt"));
+}
+
+TEST_F(BundleTest, FolderBundlesNeverFollowSymbolicLinks) {
+  const fs::path folder = File("folder"), outside = File("outside");
+  fs::create_directories(folder / "sub");
+  fs::create_directories(outside);
+  std::ofstream(folder / "sub/inside.txt") << "inside";
+  std::ofstream(outside / "secret.txt") << "secret";
+  fs::create_symlink(outside / "secret.txt", folder / "link.txt");
+  fs::create_directory_symlink(outside, folder / "door");
+
+  std::string why, out;
+  auto bundle = AssetBundle::OpenFolder(folder, "bundle 'folder'", why);
+  ASSERT_NE(bundle, nullptr) << why;
+  EXPECT_TRUE(bundle->Read("sub/inside.txt", out, why));
+  EXPECT_EQ(out, "inside");
+  for (std::string name : {"link.txt", "door/secret.txt", "../outside/secret.txt"}) {
+    EXPECT_FALSE(bundle->Contains(name)) << name;
+    EXPECT_FALSE(bundle->Read(name, out, why)) << name;
+    EXPECT_NE(why.find("refused"), std::string::npos) << why;
+  }
+}
+
+TEST_F(ContentTest, AnAssetInARefusedArchiveFailsWithTheArchivesReason) {
+  WriteZip(root() / "ui.zip", {{"templates/pan.template.json", "{}"}, {"../escape", "x"}});
+  auto pan = Content::LoadAssetAsync<GameObject>("Pan");
+  Frames(1);
+  ASSERT_EQ(pan.Status(), AsyncOperationStatus::Failed);
+  EXPECT_NE(pan.OperationException()->find("bundle 'ui' (ui.zip): entry '../escape' is refused"),
+            std::string::npos)
+      << *pan.OperationException();
+}
+
+}  // namespace
+}  // namespace porrel::testing
