@@ -15,7 +15,7 @@
 #include "engine/core/log.h"
 #include "engine/core/math.h"
 #include "engine/core/transform.h"
-#include "engine/ui/assets.h"
+#include "engine/content/assets.h"
 #include "engine/ui/event_system.h"
 #include "engine/ui/selectable.h"
 
