@@ -51,6 +51,12 @@ class GameObject : public Object {
     Attach(std::move(c));
     return raw;
   }
+  // The first component of type T, or a new one when there is none.
+  template <class T>
+  T* GetOrAddComponent() {
+    T* found = GetComponent<T>();
+    return found ? found : AddComponent<T>();
+  }
   // Adds a component made elsewhere (by a registry factory, say) and runs its wake-up steps.
   Component* AddComponent(std::unique_ptr<Component> component) { return Attach(std::move(component)); }
 

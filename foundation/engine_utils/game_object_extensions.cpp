@@ -179,8 +179,7 @@ GameObject* Clear(GameObject* gameObject, bool detachChildren) {
 
 TriggerEntry AddEventTrigger(GameObject* gameObject, engine::EventTriggerType eventID,
                              std::function<void()> handler) {
-  auto* trigger = gameObject->GetComponent<engine::EventTrigger>();
-  if (!trigger) trigger = gameObject->AddComponent<engine::EventTrigger>();
+  auto* trigger = gameObject->GetOrAddComponent<engine::EventTrigger>();
   auto entry = std::make_shared<engine::EventTrigger::Entry>();
   entry->eventID = eventID;
   entry->callback.AddListener([handler = std::move(handler)](engine::PointerEventData&) {

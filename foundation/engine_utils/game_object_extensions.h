@@ -11,11 +11,11 @@
 #include <string>
 #include <string_view>
 
+#include "engine/content/assets.h"
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
 #include "engine/core/math.h"
 #include "engine/core/transform.h"
-#include "engine/content/assets.h"
 #include "engine/ui/event_system.h"
 #include "engine/ui/selectable.h"
 

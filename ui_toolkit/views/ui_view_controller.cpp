@@ -2,19 +2,11 @@
 
 namespace UIToolKit {
 
-namespace {
-template <class T>
-T* GetOrAdd(engine::GameObject* object) {
-  T* found = object->GetComponent<T>();
-  return found ? found : object->AddComponent<T>();
-}
-}  // namespace
-
 void UIViewController::Awake() {
   ViewController::Awake();
-  canvas_ = GetOrAdd<engine::Canvas>(gameObject());
-  graphicRaycaster_ = GetOrAdd<engine::GraphicRaycaster>(gameObject());
-  canvasGroup_ = GetOrAdd<engine::CanvasGroup>(gameObject());
+  canvas_ = gameObject()->GetOrAddComponent<engine::Canvas>();
+  graphicRaycaster_ = gameObject()->GetOrAddComponent<engine::GraphicRaycaster>();
+  canvasGroup_ = gameObject()->GetOrAddComponent<engine::CanvasGroup>();
 }
 
 void UIViewController::OnDestroy() {
