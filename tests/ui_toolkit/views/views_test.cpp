@@ -10,6 +10,7 @@
 #include "engine/core/time.h"
 #include "engine/ui/canvas.h"
 #include "tests/support/engine_fixture.h"
+#include "ui_toolkit/views/get_view_controller_child.h"
 #include "ui_toolkit/views/ui_view_controller.h"
 #include "ui_toolkit/views/view_controller.h"
 
@@ -225,6 +226,36 @@ TEST_F(ViewsTest, UIViewTakesOrAddsItsCanvasPartsAndRemovesThemWithIt) {
   EXPECT_EQ(object->GetComponent<engine::Canvas>(), nullptr);
   EXPECT_EQ(object->GetComponent<engine::GraphicRaycaster>(), nullptr);
   EXPECT_EQ(object->GetComponent<engine::CanvasGroup>(), nullptr);
+}
+
+TEST_F(ViewsTest, GetViewControllerChildReadsTheIndexer) {
+  GameObject* root = Make("Root", nullptr);
+  GameObject* play = Make("[Play Btn]", root);
+  root->AddComponent<TestView>();
+  GameObject* plain = Make("Plain", nullptr);
+  Make("[Play Btn]", plain);
+
+  struct Case {
+    const char* what;
+    GameObject* object;
+    const char* childName;
+    GameObject* expected;
+  };
+  for (const Case& c :
+       {Case{"indexed", root, "[Play Btn]", play}, Case{"not indexed", root, "[Other]", nullptr},
+        Case{"empty name", root, "", nullptr}, Case{"no view", plain, "[Play Btn]", nullptr},
+        Case{"no object", nullptr, "[Play Btn]", nullptr}}) {
+    SCOPED_TRACE(c.what);
+    UIToolKit::GetViewControllerChild action;
+    action.Reset();
+    EXPECT_TRUE(action.gameObject.IsNone() && action.childName.IsNone() && action.result.IsNone());
+    action.gameObject = engine::FsmGameObject(Ref<GameObject>(c.object));
+    action.childName = c.childName;
+    action.result = engine::FsmGameObject(Ref<GameObject>(plain));
+    action.OnEnter();
+    EXPECT_TRUE(action.Finished());
+    EXPECT_EQ(action.result.Value().get(), c.expected);
+  }
 }
 
 }  // namespace
