@@ -1,0 +1,38 @@
+#pragma once
+
+#include "engine/flow/action.h"
+#include "engine/flow/variables.h"
+
+namespace UIToolKit {
+
+// Registers the sprite libraries of a label; with waiUntilLoaded it finishes once they are
+// registered or their load failed, else at once.
+class RegisterSpriteLibraries : public engine::FsmStateAction {
+ public:
+  engine::FsmString label;
+  engine::FsmBool warmup;
+  engine::FsmBool waiUntilLoaded;
+
+  template <class V>
+  void VisitFields(V& v) {
+    v("label", label);
+    v("warmup", warmup);
+    v("waiUntilLoaded", waiUntilLoaded);
+  }
+  void Reset() override;
+  void OnEnter() override;
+};
+
+// Starts the dependency downloads of a registered library.
+class DownloadAllSprites : public engine::FsmStateAction {
+ public:
+  engine::FsmString libraryName;
+
+  template <class V>
+  void VisitFields(V& v) {
+    v("libraryName", libraryName);
+  }
+  void OnEnter() override;
+};
+
+}  // namespace UIToolKit
