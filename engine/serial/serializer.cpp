@@ -288,6 +288,7 @@ void Serializer::ReadDefault(const Json& in, const TypeInfo& type, void* value) 
     case Kind::String:
       if (in.is_null()) static_cast<std::string*>(value)->clear();
       else if (in.is_string()) *static_cast<std::string*>(value) = in.get_ref<const std::string&>();
+      else if (in.is_number() || in.is_boolean()) *static_cast<std::string*>(value) = in.dump();
       else Fail(type, in);
       break;
     case Kind::Bytes: {

@@ -3,7 +3,8 @@
 // The JSON object serializer: values of described types to nlohmann::ordered_json trees and
 // compact text, and back. Converters, consulted in order, take over the types they claim.
 //
-// Defaults: booleans, integers and floats as JSON numbers and booleans; strings as strings;
+// Defaults: booleans, integers and floats as JSON numbers and booleans; strings as strings
+// (a number or boolean read into a string gives its JSON text);
 // byte arrays as Base64 strings; enumerations as their numbers (names are read too);
 // date-times as ISO 8601 text; optional values and shared pointers as null when empty; lists
 // as arrays; maps as objects keyed by the key text; described classes as objects, field by

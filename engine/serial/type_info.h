@@ -10,6 +10,8 @@
 // and a .cpp registers it by its full name with ENGINE_SERIAL_REGISTER(Login). A class that has
 // a constructor taking engine::serial::Blank is built with it when read, so that every field
 // the text lacks is null, 0 or false; any other class is built with its default constructor.
+// Member initializers run for the blank constructor too, so a described class gives its
+// fields starting values that are not blank in its ordinary constructors instead.
 
 #include <any>
 #include <cstdint>
@@ -57,7 +59,7 @@ struct FieldInfo {
 struct TypeInfo {
   Kind kind;
   std::type_index type;
-  std::string name;  // the full dotted name of a described class; a readable name otherwise
+  std::string name{};  // the full dotted name of a described class; a readable name otherwise
   bool named = false;  // the name was given by Describe
   std::shared_ptr<void> (*create)() = nullptr;  // a new blank value; null for abstract classes
 
@@ -105,9 +107,9 @@ struct TypeInfo {
   // attributes of the class itself, and the shared pointer type that reads hold it in.
   const TypeInfo* base = nullptr;
   void* (*toBase)(void*) = nullptr;
-  std::vector<FieldInfo> fields;
-  std::unordered_map<std::string, size_t> fieldIndex;
-  std::vector<std::any> attributes;
+  std::vector<FieldInfo> fields{};
+  std::unordered_map<std::string, size_t> fieldIndex{};
+  std::vector<std::any> attributes{};
   TypeRef pointer = nullptr;
 
   const FieldInfo* FindField(const std::string& fieldName) const {
@@ -242,7 +244,8 @@ template <class T>
 std::shared_ptr<void> CreateBlank() {
   if constexpr (std::is_abstract_v<T>) return nullptr;
   else if constexpr (std::is_constructible_v<T, Blank>) return std::make_shared<T>(blank);
-  else return std::make_shared<T>();
+  else if constexpr (std::is_default_constructible_v<T>) return std::make_shared<T>();
+  else return nullptr;
 }
 
 template <class E>
@@ -264,7 +267,7 @@ template <class T>
 TypeInfo Build() {
   using engine::DateTime;
   TypeInfo info{.kind = Kind::Object, .type = typeid(T)};
-  if constexpr (!std::is_abstract_v<T>)
+  if constexpr (std::is_default_constructible_v<T>)
     info.create = [] { return std::static_pointer_cast<void>(std::make_shared<T>()); };
 
   if constexpr (std::is_same_v<T, bool>) {
@@ -357,7 +360,9 @@ TypeInfo Build() {
       for (const auto& [key, value] : *static_cast<const T*>(p)) visit(key, &value);
     };
     info.insert = [](void* p, const std::string& key) -> void* {
-      return &(*static_cast<T*>(p))[key] = MakeBlank<E>();
+      E& slot = (*static_cast<T*>(p))[key];
+      slot = MakeBlank<E>();
+      return &slot;
     };
     info.clear = [](void* p) { static_cast<T*>(p)->clear(); };
   } else {
