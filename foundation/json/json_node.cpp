@@ -147,12 +147,19 @@ void OnContainer(const auto& v, F&& f) {
 }
 }  // namespace
 
+// GCC 12 at -O2 reports the moved-from shared pointer inside the variant as maybe
+// uninitialized; it is a false positive of its variant analysis.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 void JSONNode::Add(std::string key, JSONNode item) {
-  OnContainer(v_, [&](auto& c) { c.Add(std::move(key), std::move(item)); });
+  if (auto* c = std::get_if<std::shared_ptr<JSONClass>>(&v_)) (*c)->Add(std::move(key), std::move(item));
+  else if (auto* a = std::get_if<std::shared_ptr<JSONArray>>(&v_)) (*a)->Add(std::move(item));
 }
 void JSONNode::Add(JSONNode item) {
-  OnContainer(v_, [&](auto& c) { c.Add(std::move(item)); });
+  if (auto* c = std::get_if<std::shared_ptr<JSONClass>>(&v_)) (*c)->Add(std::move(item));
+  else if (auto* a = std::get_if<std::shared_ptr<JSONArray>>(&v_)) (*a)->Add(std::move(item));
 }
+#pragma GCC diagnostic pop
 JSONNode JSONNode::Remove(std::string_view key) {
   return OnContainer(v_, JSONNode(), [&](auto& c) { return c.Remove(key); });
 }
@@ -292,12 +299,14 @@ bool operator==(const JSONNode& a, const JSONNode& b) { return a.v_ == b.v_; }
 
 // --- NodeMap ---
 
-size_t NodeMap::SlotOf(std::string_view key, size_t hash) const {
+size_t NodeMap::SlotOf(std::string_view key) const {
   if (index_.empty()) {
+    // Small maps: a straight look at every key beats hashing.
     for (size_t i = 0; i < slots_.size(); ++i)
       if (slots_[i].used && slots_[i].entry.key == key) return i;
     return slots_.size();
   }
+  size_t hash = std::hash<std::string_view>()(key);
   size_t mask = index_.size() - 1;
   for (size_t i = hash & mask;; i = (i + 1) & mask) {
     uint32_t s = index_[i];
@@ -317,7 +326,7 @@ size_t NodeMap::SlotAt(int32_t position) const {
 }
 
 JSONNode* NodeMap::Find(std::string_view key) {
-  size_t s = SlotOf(key, std::hash<std::string_view>()(key));
+  size_t s = SlotOf(key);
   return s == slots_.size() ? nullptr : &slots_[s].entry.value;
 }
 
@@ -325,21 +334,25 @@ const JSONNode* NodeMap::Find(std::string_view key) const {
   return const_cast<NodeMap*>(this)->Find(key);
 }
 
-bool NodeMap::TryAdd(std::string key, JSONNode value) {
-  size_t hash = std::hash<std::string_view>()(key);
-  if (SlotOf(key, hash) != slots_.size()) return false;
+bool NodeMap::TryAdd(std::string&& key, JSONNode&& value) {
+  if (SlotOf(key) != slots_.size()) return false;
   size_t slot;
   if (!free_.empty()) {
     slot = free_.back();
     free_.pop_back();
+    Slot& s = slots_[slot];
+    s.entry.key = std::move(key);
+    s.entry.value = std::move(value);
+    s.used = true;
   } else {
+    if (slots_.empty()) slots_.reserve(kIndexThreshold);
     slot = slots_.size();
-    slots_.emplace_back();
+    slots_.push_back(Slot{Entry{std::move(key), std::move(value)}, 0, true});
   }
-  slots_[slot] = Slot{Entry{std::move(key), std::move(value)}, hash, true};
   ++count_;
   ++version_;
   if (!index_.empty()) {
+    slots_[slot].hash = std::hash<std::string_view>()(slots_[slot].entry.key);
     if (count_ * 2 > index_.size()) Rebuild(index_.size() * 2);
     else IndexInsert(slot);
   } else if (count_ > kIndexThreshold) {
@@ -358,7 +371,7 @@ const NodeMap::Entry* NodeMap::At(int32_t position) const {
 }
 
 bool NodeMap::Remove(std::string_view key, JSONNode* removed) {
-  size_t s = SlotOf(key, std::hash<std::string_view>()(key));
+  size_t s = SlotOf(key);
   if (s == slots_.size()) return false;
   if (removed) *removed = std::move(slots_[s].entry.value);
   EraseSlot(s);
@@ -403,20 +416,22 @@ void NodeMap::IndexErase(size_t slot) {
 
 void NodeMap::Rebuild(size_t capacity) {
   index_.assign(capacity, 0);
-  for (size_t s = 0; s < slots_.size(); ++s)
-    if (slots_[s].used) IndexInsert(s);
+  for (size_t s = 0; s < slots_.size(); ++s) {
+    if (!slots_[s].used) continue;
+    slots_[s].hash = std::hash<std::string_view>()(slots_[s].entry.key);
+    IndexInsert(s);
+  }
 }
 
 // --- JSONClass ---
 
 void JSONClass::Add(std::string key, JSONNode item) {
-  std::string name = key;
   if (obj.TryAdd(std::move(key), std::move(item))) return;
   try {
-    throw std::invalid_argument("An item with the same key has already been added. Key: " + name);
+    throw std::invalid_argument("An item with the same key has already been added. Key: " + key);
   } catch (...) {
     std::throw_with_nested(
-        std::runtime_error("Exception while trying to add " + name + " to JSONClass. "));
+        std::runtime_error("Exception while trying to add " + key + " to JSONClass. "));
   }
 }
 

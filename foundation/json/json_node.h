@@ -188,8 +188,8 @@ class NodeMap {
   int32_t Count() const { return static_cast<int32_t>(count_); }
   JSONNode* Find(std::string_view key);
   const JSONNode* Find(std::string_view key) const;
-  // False, changing nothing, when the key is present.
-  bool TryAdd(std::string key, JSONNode value);
+  // False, changing nothing (neither argument is moved from), when the key is present.
+  bool TryAdd(std::string&& key, JSONNode&& value);
   // The entry at a position in entry order, or null.
   Entry* At(int32_t position);
   const Entry* At(int32_t position) const;
@@ -209,7 +209,7 @@ class NodeMap {
   };
   static constexpr size_t kIndexThreshold = 8;
 
-  size_t SlotOf(std::string_view key, size_t hash) const;  // slots_.size() when absent
+  size_t SlotOf(std::string_view key) const;  // slots_.size() when absent
   size_t SlotAt(int32_t position) const;                   // slots_.size() when out of range
   void EraseSlot(size_t slot);
   void IndexInsert(size_t slot);

@@ -1,5 +1,6 @@
 #include "foundation/json/tokenizer.h"
 
+#include <array>
 #include <cmath>
 #include <limits>
 
@@ -26,6 +27,17 @@ bool IsDigit(char32_t c) { return c >= '0' && c <= '9'; }
 int64_t Accumulate(int64_t value, int digit, int64_t limit) {
   if (value > (limit - digit) / 10) return limit;
   return value * 10 + digit;
+}
+
+// Powers of ten as the double-precision power function gives them, for the usual exponents.
+double PowerOfTen(int64_t exponent) {
+  static const auto table = [] {
+    std::array<double, 2 * 400 + 1> t{};
+    for (int e = -400; e <= 400; ++e) t[e + 400] = std::pow(10.0, e);
+    return t;
+  }();
+  if (exponent >= -400 && exponent <= 400) return table[exponent + 400];
+  return std::pow(10.0, static_cast<double>(exponent));
 }
 
 int32_t SaturatingTruncate(float value) {
@@ -301,7 +313,7 @@ SymbolToken Tokenizer::ReadNumber() {
     if (negativeExponent) exponent = -exponent;
   }
 
-  float scale = static_cast<float>(std::pow(10.0, static_cast<double>(exponent)));
+  float scale = static_cast<float>(PowerOfTen(exponent));
   float value = (static_cast<float>(fraction) / divisor + static_cast<float>(integer)) * scale;
   if (negative) value = -value;
   if (exponent >= fractionDigits) return SymbolToken(SaturatingTruncate(value), line, col);
