@@ -3,6 +3,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <malloc.h>
+
 #include <nlohmann/json.hpp>
 #include <string>
 
@@ -14,6 +16,15 @@
 
 namespace {
 using namespace porrel::testing;
+
+// zlib takes a few hundred kilobytes of state per stream; without this the allocator hands
+// that memory back to the kernel after every iteration, and page faults swamp both sides of
+// each comparison.
+[[maybe_unused]] const bool kQuietAllocator = [] {
+  mallopt(M_TRIM_THRESHOLD, 256 << 20);
+  mallopt(M_MMAP_THRESHOLD, 64 << 20);
+  return true;
+}();
 
 // A flat localization file of about 20 KB, pretty-printed like the shipped ones.
 std::string LocalizationText() {

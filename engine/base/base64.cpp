@@ -40,7 +40,23 @@ std::string Base64Encode(std::span<const uint8_t> in) {
 
 std::optional<std::vector<uint8_t>> Base64Decode(std::string_view text) {
   std::vector<uint8_t> out;
-  out.reserve(text.size() / 4 * 3);
+  size_t start = 0;
+  // Whole quanta of plain alphabet characters, four at a time.
+  out.resize(text.size() / 4 * 3);
+  size_t o = 0;
+  for (; start + 4 <= text.size(); start += 4) {
+    uint8_t a = kDecode[static_cast<unsigned char>(text[start])];
+    uint8_t b = kDecode[static_cast<unsigned char>(text[start + 1])];
+    uint8_t c = kDecode[static_cast<unsigned char>(text[start + 2])];
+    uint8_t d = kDecode[static_cast<unsigned char>(text[start + 3])];
+    if ((a | b | c | d) >= 64) break;
+    uint32_t v = uint32_t(a) << 18 | uint32_t(b) << 12 | uint32_t(c) << 6 | d;
+    out[o++] = static_cast<uint8_t>(v >> 16);
+    out[o++] = static_cast<uint8_t>(v >> 8);
+    out[o++] = static_cast<uint8_t>(v);
+  }
+  out.resize(o);
+  text.remove_prefix(start);
   uint32_t acc = 0;
   int filled = 0, padding = 0;
   bool closed = false;  // padding ended the text

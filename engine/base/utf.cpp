@@ -1,5 +1,8 @@
 #include "engine/base/utf.h"
 
+#include <cstdint>
+#include <cstring>
+
 namespace engine {
 
 char32_t DecodeUtf8(std::string_view s, size_t& pos) {
@@ -68,6 +71,15 @@ void AppendUtf8(std::string& out, char32_t cp) {
 bool IsValidUtf8(std::string_view s) {
   size_t pos = 0;
   while (pos < s.size()) {
+    // Eight ASCII bytes at a time.
+    if (pos + 8 <= s.size()) {
+      uint64_t word;
+      std::memcpy(&word, s.data() + pos, 8);
+      if ((word & 0x8080808080808080ull) == 0) {
+        pos += 8;
+        continue;
+      }
+    }
     if (static_cast<unsigned char>(s[pos]) < 0x80) {
       ++pos;
       continue;

@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "engine/base/base64.h"
+#include "engine/serial/json_text.h"
 
 namespace engine::serial {
 namespace {
@@ -402,17 +403,28 @@ std::shared_ptr<void> Serializer::FromText(std::string_view text, const TypeInfo
   return ReadNew(Parse(text), type);
 }
 
-Json Serializer::Parse(std::string_view text) {
-  try {
-    return Json::parse(text.begin(), text.end());
-  } catch (const Json::exception& e) {
-    throw ReadError(e.what());
+Json Serializer::Parse(std::string_view text) { return ReadJson(text); }
+
+std::optional<std::vector<uint8_t>> Serializer::BytesFromText(std::string_view text) {
+  // The usual form, a quoted run of Base64 characters, is decoded in place; anything else
+  // goes through the full reader, which gives the same result.
+  std::string_view t = text;
+  while (!t.empty() && (t.front() == ' ' || t.front() == '\t' || t.front() == '\n' || t.front() == '\r'))
+    t.remove_prefix(1);
+  while (!t.empty() && (t.back() == ' ' || t.back() == '\t' || t.back() == '\n' || t.back() == '\r'))
+    t.remove_suffix(1);
+  std::string_view inner = t.size() >= 2 ? t.substr(1, t.size() - 2) : std::string_view();
+  if (t.size() >= 2 && t.front() == '"' && t.back() == '"' && PlainPrefix(inner) == inner.size()) {
+    if (auto bytes = Base64Decode(inner)) return bytes;
+    throw ReadError("The text is not valid Base64");
   }
+  auto bytes = std::static_pointer_cast<std::vector<uint8_t>>(
+      Serializer().FromText(text, TypeOf<std::vector<uint8_t>>()));
+  if (!bytes) return std::nullopt;
+  return std::move(*bytes);
 }
 
-std::string Serializer::Dump(const Json& tree) {
-  return tree.dump(-1, ' ', false, Json::error_handler_t::replace);
-}
+std::string Serializer::Dump(const Json& tree) { return WriteJson(tree); }
 
 Json& Serializer::AppendProperty(Json& object, std::string name, Json value) {
   if (!object.is_object()) object = Json::object();

@@ -13,6 +13,7 @@
 
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -77,6 +78,9 @@ class Serializer {
 
   // Throws ReadError for text that is not one JSON value.
   static Json Parse(std::string_view text);
+  // A byte array from its JSON text: a string of Base64, or null for none. Throws ReadError
+  // for anything else.
+  static std::optional<std::vector<uint8_t>> BytesFromText(std::string_view text);
   // Compact text; invalid UTF-8 in strings is written as U+FFFD.
   static std::string Dump(const Json& tree);
   // Appends a property without looking for an existing one of the same name.

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "engine/serial/json_text.h"
 #include "engine/serial/serializer.h"
 
 namespace {
@@ -151,6 +152,72 @@ TEST(Serializer, StringEnumConverterWritesNames) {
   auto back = named.FromText<Zoo>(R"({"spare":null,"mode":"OFF"})");
   EXPECT_EQ(back->spare, std::nullopt);
   EXPECT_EQ(back->mode, Mode::Off);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(JsonText, ReadsStrictJson) {
+  Json j = ReadJson(
+      " {\"s\":\"a\\\"\\\\\\/\\b\\f\\n\\r\\t\\u00e9\\ud83d\\ude00\xE4\xB8\xAD\",\"i\":-9223372036854775808,"
+      "\"u\":18446744073709551615,\"big\":18446744073709551616,\"d\":-1.5e-3,\"z\":-0,"
+      "\"t\":true,\"f\":false,\"n\":null,\"a\":[],\"o\":{}} ");
+  EXPECT_EQ(j["s"], "a\"\\/\b\f\n\r\t\xC3\xA9\xF0\x9F\x98\x80\xE4\xB8\xAD");
+  EXPECT_TRUE(j["i"].is_number_integer());
+  EXPECT_EQ(j["i"].get<int64_t>(), INT64_MIN);
+  EXPECT_EQ(j["u"].get<uint64_t>(), UINT64_MAX);
+  EXPECT_TRUE(j["big"].is_number_float());
+  EXPECT_EQ(j["d"].get<double>(), -1.5e-3);
+  EXPECT_EQ(j["t"], true);
+  EXPECT_TRUE(j["a"].is_array() && j["o"].is_object());
+  // A repeated key keeps its first place and takes the last value.
+  Json dup = ReadJson(R"({"a":1,"b":2,"a":3})");
+  EXPECT_EQ(dup.dump(), R"({"a":3,"b":2})");
+  std::string many = "{";
+  for (int i = 0; i < 40; ++i) many += "\"k" + std::to_string(i % 20) + "\":" + std::to_string(i) + ",";
+  many.back() = '}';
+  Json m = ReadJson(many);
+  EXPECT_EQ(m.size(), 20u);
+  EXPECT_EQ(m["k3"], 23);
+  EXPECT_EQ(m.begin().key(), "k0");
+}
+
+TEST(JsonText, RejectsWhatIsNotJson) {
+  const char* bad[] = {
+      "",          "{",           "[1,]",          "{\"a\":1,}",  "01",        "1.",
+      ".5",        "-",           "1e",            "+1",          "'a'",       "\"a",
+      "\"\\x\"",   "\"\\u12\"",   "\"\\ud800\"",   "\"\\udc00x\"", "\"a\nb\"",  "\"\xFF\"",
+      "\"\xC0\xAF\"", "nul",      "[1] 2",         "1e400",       "{1:2}",     "[\"\\ud800\\u0041\"]",
+  };
+  for (const char* text : bad) EXPECT_THROW(ReadJson(text), ReadError) << text;
+  std::string deep = std::string(512, '[') + std::string(512, ']');
+  EXPECT_NO_THROW(ReadJson(deep));
+  EXPECT_THROW(ReadJson(std::string(513, '[') + std::string(513, ']')), ReadError);
+  EXPECT_THROW(ReadJson(std::string(200000, '[')), ReadError);
+}
+
+TEST(JsonText, WritesCompactEscapedText) {
+  Json j = Json::object();
+  j["s"] = std::string("q\"b\\c\x01\x1f\t\xE4\xB8\xAD/\xFF");
+  j["n"] = Json::array({1, -2, 3.5, nullptr, true, 18446744073709551615ull});
+  j["o"] = Json::object();
+  EXPECT_EQ(WriteJson(j),
+            "{\"s\":\"q\\\"b\\\\c\\u0001\\u001f\\t\xE4\xB8\xAD/\xEF\xBF\xBD\","
+            "\"n\":[1,-2,3.5,null,true,18446744073709551615],\"o\":{}}");
+  EXPECT_EQ(ReadJson(WriteJson(j))["n"], j["n"]);
+  EXPECT_EQ(PlainPrefix("abcdefghijk\"lm"), 11u);
+  EXPECT_EQ(PlainPrefix("abcdefgh\x7Fz\xC3"), 10u);
+  EXPECT_EQ(PlainPrefix("0123456789\n"), 10u);
+}
+
+TEST(JsonText, BytesFromText) {
+  EXPECT_EQ(*Serializer::BytesFromText(" \"+/8=\" "), (std::vector<uint8_t>{0xFB, 0xFF}));
+  EXPECT_EQ(*Serializer::BytesFromText("\"+\\/8=\""), (std::vector<uint8_t>{0xFB, 0xFF}));
+  EXPECT_EQ(Serializer::BytesFromText("null"), std::nullopt);
+  for (const char* bad : {"+/8=", "\"+/8\"", "\"+/8=\" x", "\"+/\n8=\"", "5", "\"\"\""})
+    EXPECT_THROW(Serializer::BytesFromText(bad), ReadError) << bad;
+  EXPECT_TRUE(Serializer::BytesFromText("\"\"")->empty());
 }
 
 }  // namespace
