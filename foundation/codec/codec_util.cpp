@@ -122,7 +122,7 @@ std::optional<Bytes> CodecUtil::Decompress(std::span<const uint8_t> bytes) {
 }
 
 std::optional<Bytes> CodecUtil::Decompress(std::string_view text) {
-  auto bytes = engine::serial::Serializer().FromText<Bytes>(text);
+  auto bytes = engine::serial::Serializer::BytesFromText(text);
   if (!bytes) return std::nullopt;
   return Decompress(*bytes);
 }
@@ -135,7 +135,7 @@ std::optional<std::string> CodecUtil::DecompressAsString(std::span<const uint8_t
 }
 
 std::optional<std::string> CodecUtil::DecompressAsString(std::string_view text) {
-  auto bytes = engine::serial::Serializer().FromText<Bytes>(text);
+  auto bytes = engine::serial::Serializer::BytesFromText(text);
   if (!bytes) return std::nullopt;
   return DecompressAsString(*bytes);
 }

@@ -67,7 +67,7 @@ std::shared_ptr<void> JsonUtil::DecompressJson(std::span<const uint8_t> bytes, c
 }
 
 std::shared_ptr<void> JsonUtil::DecompressJson(std::string_view text, const TypeInfo& type) {
-  auto bytes = FromJson<Bytes>(text);
+  auto bytes = Serializer::BytesFromText(text);
   if (!bytes) return nullptr;
   return DecompressJson(*bytes, type);
 }

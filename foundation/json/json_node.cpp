@@ -150,7 +150,9 @@ void OnContainer(const auto& v, F&& f) {
 // GCC 12 at -O2 reports the moved-from shared pointer inside the variant as maybe
 // uninitialized; it is a false positive of its variant analysis.
 #pragma GCC diagnostic push
+#if !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 void JSONNode::Add(std::string key, JSONNode item) {
   if (auto* c = std::get_if<std::shared_ptr<JSONClass>>(&v_)) (*c)->Add(std::move(key), std::move(item));
   else if (auto* a = std::get_if<std::shared_ptr<JSONArray>>(&v_)) (*a)->Add(std::move(item));
