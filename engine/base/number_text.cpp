@@ -1,5 +1,7 @@
 #include "engine/base/number_text.h"
 
+#include "engine/base/text.h"
+
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -9,17 +11,9 @@
 namespace engine {
 namespace {
 
-bool IsSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
-
-std::string_view Trim(std::string_view s) {
-  while (!s.empty() && IsSpace(s.front())) s.remove_prefix(1);
-  while (!s.empty() && IsSpace(s.back())) s.remove_suffix(1);
-  return s;
-}
-
 template <class T>
 bool ParseInteger(std::string_view text, T& value) {
-  std::string_view s = Trim(text);
+  std::string_view s = TrimSpace(text);
   bool negative = false;
   if (!s.empty() && (s[0] == '+' || s[0] == '-')) {
     negative = s[0] == '-';
@@ -80,7 +74,7 @@ bool TryParseInt32(std::string_view text, int32_t& value) { return ParseInteger(
 bool TryParseInt64(std::string_view text, int64_t& value) { return ParseInteger(text, value); }
 
 bool TryParseFloat(std::string_view text, float& value) {
-  std::string_view s = Trim(text);
+  std::string_view s = TrimSpace(text);
   std::string clean;
   size_t i = 0;
   if (i < s.size() && (s[i] == '+' || s[i] == '-')) clean += s[i++];

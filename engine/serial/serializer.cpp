@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "engine/base/base64.h"
+#include "engine/base/text.h"
 #include "engine/serial/json_text.h"
 
 namespace engine::serial {
@@ -23,14 +24,6 @@ RegistryState& State() {
 
 [[noreturn]] void Fail(const TypeInfo& type, const Json& in) {
   throw ReadError("Cannot convert " + std::string(in.type_name()) + " to " + type.name);
-}
-
-bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-      return false;
-  return true;
 }
 
 // A whole JSON number within [min, max], as a 64-bit integer.
@@ -57,12 +50,7 @@ bool IntegerOf(const Json& in, int64_t min, int64_t max, int64_t& value) {
 
 // Reads an enumeration name, a list of flag names, or a number in text.
 bool EnumFromText(const TypeInfo& type, std::string_view text, int64_t& value) {
-  auto trim = [](std::string_view s) {
-    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front()))) s.remove_prefix(1);
-    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back()))) s.remove_suffix(1);
-    return s;
-  };
-  text = trim(text);
+  text = TrimSpace(text);
   if (text.empty()) return false;
   if (text[0] == '-' || text[0] == '+' || (text[0] >= '0' && text[0] <= '9')) {
     const char* first = text.data() + (text[0] == '+' ? 1 : 0);
@@ -82,7 +70,7 @@ bool EnumFromText(const TypeInfo& type, std::string_view text, int64_t& value) {
   while (true) {
     size_t comma = text.find(',');
     int64_t part;
-    if (!lookup(trim(text.substr(0, comma)), part)) return false;
+    if (!lookup(TrimSpace(text.substr(0, comma)), part)) return false;
     combined |= part;
     if (comma == std::string_view::npos) break;
     text.remove_prefix(comma + 1);

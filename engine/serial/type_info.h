@@ -221,12 +221,6 @@ struct IsShared<std::shared_ptr<T>> : std::true_type {
   using Element = T;
 };
 template <class T>
-struct IsList : std::false_type {};
-template <class T, class A>
-struct IsList<std::vector<T, A>> : std::true_type {
-  using Element = T;
-};
-template <class T>
 struct IsStringMap : std::false_type {};
 template <class V, class C, class A>
 struct IsStringMap<std::map<std::string, V, C, A>> : std::true_type {
@@ -341,8 +335,8 @@ TypeInfo Build() {
       *static_cast<T*>(slot) = std::shared_ptr<E>(std::move(object), static_cast<E*>(part));
     };
     info.share = [](const void* slot) -> std::shared_ptr<void> { return *static_cast<const T*>(slot); };
-  } else if constexpr (IsList<T>::value) {
-    using E = typename IsList<T>::Element;
+  } else if constexpr (engine::detail::IsVector<T>::value) {
+    using E = typename engine::detail::IsVector<T>::Element;
     info.kind = Kind::List;
     info.name = "list";
     info.element = &TypeOf<E>;

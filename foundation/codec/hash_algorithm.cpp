@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstdio>
 
+#include "engine/base/text.h"
 #include "engine/base/utf.h"
 
 namespace Tovrin {
@@ -63,21 +64,12 @@ std::string HashAlgorithm::Hash(std::span<const uint8_t> bytes) {
   return instance().hashValue();
 }
 
-namespace {
-bool EqualsUpper(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::toupper(static_cast<unsigned char>(x)) ==
-                  std::toupper(static_cast<unsigned char>(y));
-         });
-}
-}  // namespace
-
 bool HashAlgorithm::CheckHashValue(std::string_view text, std::string_view hash) {
-  return EqualsUpper(Hash(text), hash);
+  return engine::EqualsIgnoreCase(Hash(text), hash);
 }
 
 bool HashAlgorithm::CheckHashValue(std::span<const uint8_t> bytes, std::string_view hash) {
-  return EqualsUpper(Hash(bytes), hash);
+  return engine::EqualsIgnoreCase(Hash(bytes), hash);
 }
 
 std::vector<uint8_t> HashAlgorithm::CreatePaddedBuffer() const {

@@ -2,6 +2,7 @@
 
 #include <cctype>
 
+#include "engine/base/text.h"
 #include "foundation/codec/model.h"
 
 namespace Tovrin {
@@ -26,14 +27,6 @@ const std::string* TagOf(const TypeInfo& type) {
   for (char c : info->propertyName)
     if (!std::isspace(static_cast<unsigned char>(c))) return &info->propertyName;
   return nullptr;
-}
-
-bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-      return false;
-  return true;
 }
 
 }  // namespace
@@ -143,7 +136,7 @@ void JsonNullableEnumConverter::Read(const Serializer& serializer, const TypeInf
       return;
     }
     for (const auto& e : type.enumNames()) {
-      if (EqualsIgnoreCase(e.name, "Unknown")) {
+      if (engine::EqualsIgnoreCase(e.name, "Unknown")) {
         type.setInt(value, e.value);
         return;
       }

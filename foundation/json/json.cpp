@@ -62,7 +62,7 @@ size_t VerbatimEnd(std::string_view s, size_t at) {
 }  // namespace
 
 JSONException::JSONException(const SymbolToken& token, const std::string& message)
-    : std::runtime_error("At (" + std::to_string(token.linePos) + ", " +
+    : JSONError("At (" + std::to_string(token.linePos) + ", " +
                          std::to_string(token.colPos) + "): " + message) {}
 
 int JSON::maxDepth() { return gMaxDepth.load(); }

@@ -18,18 +18,11 @@
 
 namespace TovrinJSON {
 
-class JSONException : public std::runtime_error {
+class JSONException : public JSONError {
  public:
-  JSONException() : std::runtime_error("") {}
-  explicit JSONException(const std::string& message) : std::runtime_error(message) {}
-  JSONException(const std::string& message, std::exception_ptr cause)
-      : std::runtime_error(message), cause_(std::move(cause)) {}
+  using JSONError::JSONError;
   // "At (line, col): " and the message.
   JSONException(const SymbolToken& token, const std::string& message);
-  const std::exception_ptr& cause() const { return cause_; }
-
- private:
-  std::exception_ptr cause_;
 };
 
 // The node of kind T that a node holds: a shared container for JSONClass and JSONArray, an

@@ -7,6 +7,7 @@
 
 #include "engine/base/guid.h"
 #include "engine/base/number_text.h"
+#include "engine/base/text.h"
 #include "engine/base/unicode.h"
 #include "engine/base/utf.h"
 #include "foundation/json/object_pool.h"
@@ -43,13 +44,6 @@ std::string_view TrimUnicodeSpace(std::string_view s) {
     s.remove_suffix(s.size() - begin);
   }
   return s;
-}
-
-bool EqualsIgnoreAsciiCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(a[i])) != b[i]) return false;
-  return true;
 }
 
 void Indent(std::string& sb, int level) { sb.append(static_cast<size_t>(level) * 4, ' '); }
@@ -101,8 +95,8 @@ float JSONString::AsFloat() const {
 
 bool JSONString::AsBool() const {
   std::string_view word = TrimUnicodeSpace(aString);
-  if (EqualsIgnoreAsciiCase(word, "true")) return true;
-  if (EqualsIgnoreAsciiCase(word, "false")) return false;
+  if (engine::EqualsIgnoreCase(word, "true")) return true;
+  if (engine::EqualsIgnoreCase(word, "false")) return false;
   return !aString.empty();
 }
 

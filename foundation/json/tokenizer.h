@@ -32,16 +32,22 @@ enum class ESymbolType {
 // The kind's name as error messages write it.
 std::string_view NameOf(ESymbolType type);
 
-class TokenizeException : public std::runtime_error {
+// The errors of the library: a message and an optional cause.
+class JSONError : public std::runtime_error {
  public:
-  TokenizeException() : std::runtime_error("") {}
-  explicit TokenizeException(const std::string& message) : std::runtime_error(message) {}
-  TokenizeException(const std::string& message, std::exception_ptr cause)
+  JSONError() : std::runtime_error("") {}
+  explicit JSONError(const std::string& message) : std::runtime_error(message) {}
+  JSONError(const std::string& message, std::exception_ptr cause)
       : std::runtime_error(message), cause_(std::move(cause)) {}
   const std::exception_ptr& cause() const { return cause_; }
 
  private:
   std::exception_ptr cause_;
+};
+
+class TokenizeException : public JSONError {
+ public:
+  using JSONError::JSONError;
 };
 
 struct SymbolToken {

@@ -2,6 +2,8 @@
 
 #include <charconv>
 
+#include "engine/base/text.h"
+
 namespace Tovrin::detail {
 
 std::string EnumName(std::span<const engine::EnumEntry> names, int64_t value) {
@@ -11,9 +13,7 @@ std::string EnumName(std::span<const engine::EnumEntry> names, int64_t value) {
 }
 
 std::optional<int64_t> EnumValue(std::span<const engine::EnumEntry> names, std::string_view text) {
-  auto space = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
-  while (!text.empty() && space(text.front())) text.remove_prefix(1);
-  while (!text.empty() && space(text.back())) text.remove_suffix(1);
+  text = engine::TrimSpace(text);
   if (text.empty()) return std::nullopt;
   if (text[0] == '-' || text[0] == '+' || (text[0] >= '0' && text[0] <= '9')) {
     int64_t value;
