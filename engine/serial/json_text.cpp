@@ -1,6 +1,9 @@
 #include "engine/serial/json_text.h"
 
 #include <charconv>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <cstring>
 #include <unordered_map>
 
@@ -27,6 +30,18 @@ size_t PlainPrefix(std::string_view text) {
   constexpr uint64_t ones = 0x0101010101010101ull, highs = 0x8080808080808080ull;
   auto hasZero = [&](uint64_t v) { return (v - ones) & ~v & highs; };
   size_t i = 0;
+#if defined(__SSE2__)
+  // Sixteen bytes at a time.
+  const __m128i quote = _mm_set1_epi8('"'), backslash = _mm_set1_epi8('\\');
+  const __m128i space = _mm_set1_epi8(0x1F);
+  for (; i + 16 <= text.size(); i += 16) {
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
+    // Signed compare: bytes from 0x80 up count as negative, so below 0x20 catches them too.
+    __m128i stop = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, backslash)),
+                                _mm_cmplt_epi8(v, _mm_add_epi8(space, _mm_set1_epi8(1))));
+    if (_mm_movemask_epi8(stop)) break;
+  }
+#endif
   // Eight bytes at a time: stop at a word with a byte that is a control character, the quote,
   // the backslash, or not ASCII.
   for (; i + 8 <= text.size(); i += 8) {
@@ -100,8 +115,15 @@ class Reader {
     if (depth > kMaxDepth) Fail("nesting too deep");
     ++p_;
     out = Json::object();
-    auto& members = static_cast<Json::object_t::Container&>(out.get_ref<Json::object_t&>());
+    // Members gather in a vector of movable pairs: the object's own vector holds constant keys,
+    // so growing it would copy every member, values and all.
+    std::vector<std::pair<std::string, Json>> members;
     std::unordered_map<std::string, size_t> index;  // only for large objects
+    auto finish = [&] {
+      auto& object = static_cast<Json::object_t::Container&>(out.get_ref<Json::object_t&>());
+      object.reserve(members.size());
+      for (auto& [key, value] : members) object.emplace_back(std::move(key), std::move(value));
+    };
     SkipSpace();
     if (p_ != end_ && *p_ == '}') {
       ++p_;
@@ -136,6 +158,7 @@ class Reader {
         continue;
       }
       Expect('}', "expected ',' or '}'");
+      finish();
       return;
     }
   }

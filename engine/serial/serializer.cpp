@@ -217,6 +217,7 @@ void Serializer::WriteDefault(const TypeInfo& type, const void* value, Json& out
     }
     case Kind::Map: {
       out = Json::object();
+      ReserveProperties(out, type.size(value));
       const TypeInfo& element = type.element();
       type.forEach(value, [&](const std::string& key, const void* v) {
         Write(element, v, AppendProperty(out, key));
@@ -234,6 +235,7 @@ void Serializer::WriteDefault(const TypeInfo& type, const void* value, Json& out
 
 void Serializer::WriteFields(const TypeInfo& type, const void* object, Json& out,
                              std::string_view skip) const {
+  ReserveProperties(out, type.fields.size() + 1);
   for (const FieldInfo& f : type.fields) {
     if (!skip.empty() && f.name == skip) continue;
     Write(f.type(), f.In(object), AppendProperty(out, f.name));
@@ -413,6 +415,12 @@ std::optional<std::vector<uint8_t>> Serializer::BytesFromText(std::string_view t
 }
 
 std::string Serializer::Dump(const Json& tree) { return WriteJson(tree); }
+
+void Serializer::ReserveProperties(Json& object, size_t count) {
+  if (!object.is_object()) object = Json::object();
+  auto& members = static_cast<Json::object_t::Container&>(object.get_ref<Json::object_t&>());
+  members.reserve(members.size() + count);
+}
 
 Json& Serializer::AppendProperty(Json& object, std::string name, Json value) {
   if (!object.is_object()) object = Json::object();

@@ -85,6 +85,9 @@ class Serializer {
   static std::string Dump(const Json& tree);
   // Appends a property without looking for an existing one of the same name.
   static Json& AppendProperty(Json& object, std::string name, Json value = nullptr);
+  // Room for that many more properties: an object's members have constant names, so growing
+  // its storage copies them all.
+  static void ReserveProperties(Json& object, size_t count);
 
  private:
   const Converter* ConverterFor(const TypeInfo& type) const;

@@ -91,7 +91,7 @@ struct TypeInfo {
   void (*assign)(void* slot, std::shared_ptr<void> object, const TypeInfo& type) = nullptr;
   std::shared_ptr<void> (*share)(const void* slot) = nullptr;
 
-  // List
+  // List, Map
   size_t (*size)(const void*) = nullptr;
   const void* (*at)(const void*, size_t) = nullptr;
   void* (*append)(void*) = nullptr;
@@ -349,6 +349,7 @@ TypeInfo Build() {
     info.kind = Kind::Map;
     info.name = "map";
     info.element = &TypeOf<E>;
+    info.size = [](const void* p) { return static_cast<const T*>(p)->size(); };
     info.forEach = [](const void* p,
                       const std::function<void(const std::string&, const void*)>& visit) {
       for (const auto& [key, value] : *static_cast<const T*>(p)) visit(key, &value);

@@ -70,18 +70,22 @@ std::optional<std::string> CodecUtil::CompressAsString(std::string_view text) {
   return CompressAsString(AsBytes(text));
 }
 
-std::optional<Bytes> CodecUtil::Decompress(std::span<const uint8_t> bytes) {
+namespace {
+
+// Inflates one zlib stream into a byte vector or a string; false, logged, on failure.
+template <class Buffer>
+bool Inflate(std::span<const uint8_t> bytes, Buffer& out) {
   const size_t limit = gMaxDecompressedSize.load(std::memory_order_relaxed);
   z_stream stream{};
   int code = inflateInit(&stream);
   std::string error;
-  Bytes out;
   if (code != Z_OK) {
     error = ZlibError(stream, code);
   } else {
     stream.next_in = const_cast<Bytef*>(bytes.data());
     stream.avail_in = static_cast<uInt>(bytes.size());
     out.resize(std::min(limit, std::max<size_t>(8192, bytes.size() * 4)));
+    auto data = [&] { return reinterpret_cast<Bytef*>(out.data()); };
     while (true) {
       if (stream.total_out == out.size()) {
         if (out.size() >= limit) {
@@ -98,7 +102,7 @@ std::optional<Bytes> CodecUtil::Decompress(std::span<const uint8_t> bytes) {
         }
         out.resize(std::min(limit, out.size() * 2));
       }
-      stream.next_out = out.data() + stream.total_out;
+      stream.next_out = data() + stream.total_out;
       stream.avail_out = static_cast<uInt>(out.size() - stream.total_out);
       code = inflate(&stream, Z_NO_FLUSH);
       if (code == Z_STREAM_END) break;
@@ -116,8 +120,16 @@ std::optional<Bytes> CodecUtil::Decompress(std::span<const uint8_t> bytes) {
   }
   if (!error.empty()) {
     engine::Log::Error("Error decompressing bytes : " + error);
-    return std::nullopt;
+    return false;
   }
+  return true;
+}
+
+}  // namespace
+
+std::optional<Bytes> CodecUtil::Decompress(std::span<const uint8_t> bytes) {
+  Bytes out;
+  if (!Inflate(bytes, out)) return std::nullopt;
   return out;
 }
 
@@ -128,10 +140,10 @@ std::optional<Bytes> CodecUtil::Decompress(std::string_view text) {
 }
 
 std::optional<std::string> CodecUtil::DecompressAsString(std::span<const uint8_t> bytes) {
-  auto inflated = Decompress(bytes);
-  if (!inflated) return std::nullopt;
-  std::string_view raw(reinterpret_cast<const char*>(inflated->data()), inflated->size());
-  return engine::ToValidUtf8(raw);
+  std::string text;
+  if (!Inflate(bytes, text)) return std::nullopt;
+  if (!engine::IsValidUtf8(text)) text = engine::ToValidUtf8(text);
+  return text;
 }
 
 std::optional<std::string> CodecUtil::DecompressAsString(std::string_view text) {
