@@ -38,7 +38,7 @@ std::string Base64Encode(std::span<const uint8_t> in) {
   return out;
 }
 
-std::optional<std::vector<uint8_t>> Base64Decode(std::string_view text) {
+std::optional<std::vector<uint8_t>> Base64Decode(std::string_view text, bool allowSpace) {
   std::vector<uint8_t> out;
   size_t start = 0;
   // Whole quanta of plain alphabet characters, four at a time.
@@ -62,7 +62,10 @@ std::optional<std::vector<uint8_t>> Base64Decode(std::string_view text) {
   bool closed = false;  // padding ended the text
   for (char ch : text) {
     uint8_t v = kDecode[static_cast<unsigned char>(ch)];
-    if (v == kSkip) continue;
+    if (v == kSkip) {
+      if (!allowSpace) return std::nullopt;
+      continue;
+    }
     if (closed) return std::nullopt;
     if (ch == '=') {
       // Padding only completes a quantum of two or three characters.

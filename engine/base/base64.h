@@ -13,7 +13,7 @@ namespace engine {
 
 std::string Base64Encode(std::span<const uint8_t> bytes);
 // Nothing when the text is not Base64. Spaces, tabs and line breaks between the characters are
-// passed over; the padding is required.
-std::optional<std::vector<uint8_t>> Base64Decode(std::string_view text);
+// passed over unless `allowSpace` is false; the padding is required.
+std::optional<std::vector<uint8_t>> Base64Decode(std::string_view text, bool allowSpace = true);
 
 }  // namespace engine

@@ -2,6 +2,9 @@
 
 #include <cstdint>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace engine {
 
@@ -71,6 +74,16 @@ void AppendUtf8(std::string& out, char32_t cp) {
 bool IsValidUtf8(std::string_view s) {
   size_t pos = 0;
   while (pos < s.size()) {
+#if defined(__SSE2__)
+    // Sixteen ASCII bytes at a time.
+    if (pos + 16 <= s.size()) {
+      __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s.data() + pos));
+      if (_mm_movemask_epi8(v) == 0) {
+        pos += 16;
+        continue;
+      }
+    }
+#endif
     // Eight ASCII bytes at a time.
     if (pos + 8 <= s.size()) {
       uint64_t word;

@@ -351,7 +351,17 @@ void Serializer::ReadDefault(const Json& in, const TypeInfo& type, void* value) 
 
 void Serializer::ReadFields(const Json& in, const TypeInfo& type, void* object) const {
   for (const auto& [key, item] : in.items()) {
-    const FieldInfo* f = type.FindField(key);
+    const FieldInfo* f = nullptr;
+    if (type.fields.size() <= 8) {
+      // A few names compare faster than one hash.
+      for (const FieldInfo& candidate : type.fields)
+        if (candidate.name == key) {
+          f = &candidate;
+          break;
+        }
+    } else {
+      f = type.FindField(key);
+    }
     if (!f) continue;
     try {
       Read(item, f->type(), f->In(object));
@@ -396,17 +406,15 @@ std::shared_ptr<void> Serializer::FromText(std::string_view text, const TypeInfo
 Json Serializer::Parse(std::string_view text) { return ReadJson(text); }
 
 std::optional<std::vector<uint8_t>> Serializer::BytesFromText(std::string_view text) {
-  // The usual form, a quoted run of Base64 characters, is decoded in place; anything else
-  // goes through the full reader, which gives the same result.
+  // The usual form, a quoted run of nothing but Base64 characters, is decoded in place;
+  // anything else goes through the full reader, which gives the same result.
   std::string_view t = text;
   while (!t.empty() && (t.front() == ' ' || t.front() == '\t' || t.front() == '\n' || t.front() == '\r'))
     t.remove_prefix(1);
   while (!t.empty() && (t.back() == ' ' || t.back() == '\t' || t.back() == '\n' || t.back() == '\r'))
     t.remove_suffix(1);
-  std::string_view inner = t.size() >= 2 ? t.substr(1, t.size() - 2) : std::string_view();
-  if (t.size() >= 2 && t.front() == '"' && t.back() == '"' && PlainPrefix(inner) == inner.size()) {
-    if (auto bytes = Base64Decode(inner)) return bytes;
-    throw ReadError("The text is not valid Base64");
+  if (t.size() >= 2 && t.front() == '"' && t.back() == '"') {
+    if (auto bytes = Base64Decode(t.substr(1, t.size() - 2), false)) return bytes;
   }
   auto bytes = std::static_pointer_cast<std::vector<uint8_t>>(
       Serializer().FromText(text, TypeOf<std::vector<uint8_t>>()));
