@@ -35,6 +35,7 @@ TEST(Base64, RejectsMalformedText) {
   auto spaced = Base64Decode(" Zm9v\r\nYmFy ");
   ASSERT_TRUE(spaced);
   EXPECT_EQ(*spaced, B("foobar"));
+  EXPECT_FALSE(Base64Decode("Zm9v YmFy", false));
 }
 
 TEST(Guid, TextFormAndUniqueness) {

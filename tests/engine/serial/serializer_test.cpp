@@ -215,6 +215,7 @@ TEST(JsonText, BytesFromText) {
   EXPECT_EQ(*Serializer::BytesFromText(" \"+/8=\" "), (std::vector<uint8_t>{0xFB, 0xFF}));
   EXPECT_EQ(*Serializer::BytesFromText("\"+\\/8=\""), (std::vector<uint8_t>{0xFB, 0xFF}));
   EXPECT_EQ(Serializer::BytesFromText("null"), std::nullopt);
+  EXPECT_EQ(*Serializer::BytesFromText("\"Zm9v YmFy\""), (std::vector<uint8_t>{'f', 'o', 'o', 'b', 'a', 'r'}));
   for (const char* bad : {"+/8=", "\"+/8\"", "\"+/8=\" x", "\"+/\n8=\"", "5", "\"\"\""})
     EXPECT_THROW(Serializer::BytesFromText(bad), ReadError) << bad;
   EXPECT_TRUE(Serializer::BytesFromText("\"\"")->empty());
