@@ -1,0 +1,79 @@
+#pragma once
+
+// The logged-in player: the model from the server and the player properties derived from it.
+// Controllers are plain objects taken from a static pool.
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/base/date_time.h"
+#include "engine/core/component.h"
+#include "engine/core/event.h"
+#include "online/model/player_model.h"
+
+namespace Tovrin::Vesko::Logic {
+
+using com::tvk::porrel::game::model::Player;
+
+class IPlayerController {
+ public:
+  virtual ~IPlayerController() = default;
+  virtual const std::shared_ptr<Player>& model() const = 0;
+  // Raised after every update of the model.
+  virtual engine::Event<>& OnPlayerUpdateEvent() = 0;
+  virtual void Dispose() = 0;
+};
+
+class PlayerController : public IPlayerController {
+ public:
+  // A controller from the pool, initialized with the model; `gameClient` is the component of
+  // the game client that owns it.
+  static std::shared_ptr<PlayerController> Create(std::shared_ptr<Player> model,
+                                                  engine::Component* gameClient = nullptr);
+
+  // Both throw before changing anything: std::invalid_argument for an absent model or one
+  // without playerLastLoginDate, std::logic_error for a controller that is not initialized.
+  void Initialize(std::shared_ptr<Player> model, engine::Component* gameClient = nullptr);
+  void UpdateController(std::shared_ptr<Player> model);
+  // Updates with cachedPlayerModel when one is set.
+  void UpdateCachedController();
+  // Back to the uninitialized state; Rank is kept.
+  void Dispose() override;
+
+  int64_t GetAvatarLevel(const std::string& avatar) const;
+
+  const std::shared_ptr<Player>& model() const override { return Model; }
+  engine::Event<>& OnPlayerUpdateEvent() override { return onPlayerUpdate_; }
+
+  std::shared_ptr<Player> Model;
+  bool Initialized = false;
+  engine::Ref<engine::Component> GameClient;
+  std::string Id;
+  std::string Name, FbProfile, Avatar;
+  std::vector<std::string> UnlockedAvatars;
+  std::map<std::string, int64_t> PlayerAvatars;
+  std::string EquippedBorder;
+  int64_t Level = 0, Rating = 0, RatingToRankUp = 0;
+  int64_t Rank = 0;
+  int64_t MajorRank = 0, MinorRank = 0, HighestRank = 0, Exp = 0, ExpToLevel = 0, Chips = 0,
+          ChipsToRankUp = 0;
+  int64_t Gems = 0, Stamina = 0, MaxStamina = 0, StaminaCap = 0;
+  engine::DateTime PlayerLastLoginDate;
+  engine::DateTime LastStaminaUpdated;
+  std::map<std::string, int64_t> Borders;
+  bool PlayerFreeRename = false;
+  bool ShowBannerAds = false, ShowInterstitialAds = false, PlayerIsTiles = false;
+  int32_t PlayerLocalTimeOffset = 0;
+
+  // A model kept for a later update.
+  std::shared_ptr<Player> cachedPlayerModel;
+
+ private:
+  static void Validate(const std::shared_ptr<Player>& model);
+  engine::Event<> onPlayerUpdate_;
+};
+
+}  // namespace Tovrin::Vesko::Logic
