@@ -143,6 +143,7 @@ class Control:
         "fail500": "the next N requests answer HTTP 500",
         "garbage": "the next N requests answer garbageBody with HTTP 200",
         "garbageBody": "the garbage text (default: not a wire string)",
+        "faultPath": "timeout, fail500 and garbage count only requests to this path (null: all)",
         "unauthorizedOnce": "true: the next message answers ERR_UNAUTHORIZED",
         "dropServerTime": "true: replies carry no responseServerTime",
         "serverTimeOffsetMs": "the server clock runs this far ahead of the real one",
@@ -158,6 +159,7 @@ class Control:
         self.fail500 = 0
         self.garbage = 0
         self.garbage_body = "this is not a packet"
+        self.fault_path = None
         self.unauthorized_once = False
         self.drop_server_time = False
         self.server_time_offset_ms = 0.0
@@ -170,6 +172,7 @@ class Control:
         return {
             "timeout": self.timeout, "timeoutSeconds": self.timeout_seconds,
             "fail500": self.fail500, "garbage": self.garbage, "garbageBody": self.garbage_body,
+            "faultPath": self.fault_path,
             "unauthorizedOnce": self.unauthorized_once, "dropServerTime": self.drop_server_time,
             "serverTimeOffsetMs": self.server_time_offset_ms,
             "serverTime": self.server_time.isoformat() if self.server_time else None,
@@ -206,6 +209,8 @@ class GameState:
             c.timeout_seconds = float(settings["timeoutSeconds"])
         if "garbageBody" in settings:
             c.garbage_body = str(settings["garbageBody"])
+        if "faultPath" in settings:
+            c.fault_path = str(settings["faultPath"]) if settings["faultPath"] else None
         if "unauthorizedOnce" in settings:
             c.unauthorized_once = bool(settings["unauthorizedOnce"])
         if "dropServerTime" in settings:
@@ -223,9 +228,11 @@ class GameState:
             c.server_list = dict(settings["serverList"])
         return c.describe()
 
-    def take_fault(self):
-        """The fault the next request gets: "timeout", "fail500", "garbage" or None."""
+    def take_fault(self, path):
+        """The fault a request to path gets: "timeout", "fail500", "garbage" or None."""
         c = self.control
+        if c.fault_path is not None and path != c.fault_path:
+            return None
         for name in ("timeout", "fail500", "garbage"):
             if getattr(c, name) > 0:
                 setattr(c, name, getattr(c, name) - 1)
@@ -451,7 +458,7 @@ def create_app(state=None):
         }
         with state.lock:
             state.requests.append(record)
-            fault = state.take_fault()
+            fault = state.take_fault(request.path)
             wait = state.control.timeout_seconds
             garbage = state.control.garbage_body
         if fault == "timeout":

@@ -201,6 +201,13 @@ class ServerTest(unittest.TestCase):
         self.assertEqual({r["body"] for r in recorded}, {body})
         self.assertEqual(self.client.post("/_control", json={"timout": 1}).status_code, 400)
 
+    def test_faults_can_be_kept_to_one_path(self):
+        body = packet(message(gs.GAME_REQUEST + "RequestServerStatus"), gs.PATH_STATUS)
+        self.control(fail500=1, faultPath=gs.PATH_LOGIN)
+        self.assertEqual(self.post(gs.PATH_STATUS, body).status_code, 200)
+        self.assertEqual(self.post(gs.PATH_LOGIN, body).status_code, 500)
+        self.assertEqual(self.post(gs.PATH_LOGIN, body).status_code, 200)
+
     def test_server_time(self):
         request = message(gs.GAME_REQUEST + "RequestServerStatus")
         self.control(serverTime="2024-05-01T12:00:00.250+00:00")

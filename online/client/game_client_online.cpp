@@ -1,0 +1,250 @@
+#include "online/client/game_client_online.h"
+
+#include <algorithm>
+#include <cctype>
+#include <exception>
+
+#include "engine/core/application.h"
+#include "engine/core/log.h"
+#include "foundation/codec/codec_util.h"
+#include "online/transport/online_log.h"
+
+namespace Tovrin::Common {
+namespace {
+
+namespace request = com::tvk::game::model::request;
+using com::tvk::porrel::game::model::request::RequestClientAnalytics;
+using com::tvk::porrel::game::model::request::RequestLoginData;
+
+const char kNoHttpClient[] = "Error: HTTP client is not started!";
+const char kNoCachedLogin[] = "Error: Cached Request Login is null!";
+const char kProcessingError[] = "ERR_PROCESSING_ERROR";
+
+std::string ToUpper(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+  return text;
+}
+
+void Call(const GameClientOnline::ErrorCallback& onError, const std::string& text) {
+  if (onError) onError(text);
+}
+
+}  // namespace
+
+GameClientOnline::GameClientOnline(engine::Component* host) : host_(host) {}
+
+void GameClientOnline::SetServerVariables(std::string ip, int32_t httpPort, int32_t socketPort,
+                                          std::string httpDNS, std::string socketDNS) {
+  ConnectedServerIP = std::move(ip);
+  HttpPort = httpPort;
+  SocketPort = socketPort;
+  ConnectedHttpDNS = std::move(httpDNS);
+  ConnectedSocketDNS = std::move(socketDNS);
+  StartHTTPClient(GetHttpURL());
+}
+
+std::string GameClientOnline::GetHttpURL() const {
+  return ConnectedHttpDNS.empty() ? ConnectedServerIP + ":" + std::to_string(HttpPort)
+                                  : ConnectedHttpDNS;
+}
+
+std::string GameClientOnline::GetSocketURL() const {
+  return ConnectedSocketDNS.empty() ? ConnectedServerIP + ":" + std::to_string(SocketPort)
+                                    : ConnectedSocketDNS;
+}
+
+void GameClientOnline::StartHTTPClient(const std::string& url) {
+  HTTPClient = GameHttpClient::Create(url, host_.get());
+}
+
+bool GameClientOnline::HasHttpClient(const ErrorCallback& onError) const {
+  if (HTTPClient) return true;
+  engine::Log::Error(kNoHttpClient);
+  Call(onError, kNoHttpClient);
+  return false;
+}
+
+void GameClientOnline::DoRequestServerStatus(SuccessCallback onSuccess, ErrorCallback onError) {
+  if (!HasHttpClient(onError)) return;
+  HTTPClient->RequestServerStatus(std::move(onSuccess), std::move(onError),
+                                  kRequestTimeoutSeconds);
+}
+
+std::optional<std::string> GameClientOnline::GetRequestLoginData() const {
+  if (!CacheConfigServerStatusResponse) return std::nullopt;
+  const engine::DateTime localTime =
+      engine::DateTime::SpecifyKind(engine::DateTime::Now(), engine::DateTimeKind::Utc)
+          .ToLocalTime()
+          .AddMilliseconds(-CacheConfigServerStatusResponse->configServerTimezoneOffset);
+  return RequestLoginData(localTime, engine::Application::version(), language()).ToData();
+}
+
+std::shared_ptr<GameClientOnline::RequestLogin> GameClientOnline::CachedRequestLogin() {
+  if (_cachedRequestLogin) _cachedRequestLogin->requestLoginData = GetRequestLoginData();
+  return _cachedRequestLogin;
+}
+
+void GameClientOnline::DoLogin(const std::string& token, const std::string& platform,
+                               const std::string& userId, SuccessCallback onSuccess,
+                               ErrorCallback onError) {
+  if (token.empty()) {
+    Call(onError, "Login Token should not be null or empty!");
+    return;
+  }
+  const std::string loginPlatform = ToUpper(platform);
+  std::string loginUserId, accessToken;
+  if (platform == "guest") {
+    loginUserId = token;
+    accessToken = Tovrin::CodecUtil::Sha1(token);
+  } else if (platform == "fb" || platform == "apple") {
+    loginUserId = userId;
+    accessToken = token;
+  } else {
+    // Never log in with empty credentials.
+    Call(onError, "Invalid login platform!");
+    return;
+  }
+  if (!HasHttpClient(onError)) return;
+  // A guest's user id is the token itself.
+  engine::Log::Info(platform == "guest"
+                        ? "Platform: " + loginPlatform
+                        : "Platform: " + loginPlatform + ", UserId: " + loginUserId);
+
+  // The cached request is kept across logins of the same account only, so that nobody is
+  // logged into another's account.
+  const auto& cached = _cachedRequestLogin;
+  if (!cached || cached->requestLoginPlatform != loginPlatform ||
+      cached->requestLoginUserID != loginUserId || cached->requestLoginAccessToken != accessToken) {
+    const std::string& installer = engine::Application::installerName();
+    _cachedRequestLogin = std::make_shared<RequestLogin>(
+        loginPlatform, loginUserId, accessToken,
+        std::string(engine::PlatformName(engine::Application::platform())),
+        engine::Device::uniqueIdentifier(), installer.empty() ? "Unknown" : installer,
+        GetRequestLoginData());
+  }
+
+  HTTPClient->RequestLogin(
+      *CachedRequestLogin(),
+      [this, onSuccess, onError](std::shared_ptr<Response> reply) {
+        if (reply->responseStatus == "ERR_SERVER_MAINTENANCE") {
+          if (openServerMaintenanceScreen) openServerMaintenanceScreen();
+          else engine::Log::Warning("Server maintenance");
+          return;
+        }
+        if (!ApplyLoginReply(reply)) {
+          Call(onError, kProcessingError);
+          return;
+        }
+        if (onSuccess) onSuccess(reply);
+      },
+      [this, onError](const std::string& error) {
+        _cachedRequestLogin.reset();
+        engine::Log::Error(error);
+        Call(onError, error);
+      },
+      kRequestTimeoutSeconds);
+}
+
+bool GameClientOnline::ApplyLoginReply(const std::shared_ptr<Response>& reply) {
+  auto login = std::dynamic_pointer_cast<ResponseLogin>(reply);
+  try {
+    if (!login) throw std::invalid_argument("the login reply is no " + std::string(ResponseLogin::kName));
+    OnLogin(*login);
+    return true;
+  } catch (const std::exception& e) {
+    engine::Log::Error(std::string("Login reply not applied: ") + e.what());
+    return false;
+  }
+}
+
+void GameClientOnline::OnLogin(const ResponseLogin& reply) {
+  if (!reply.IsResponseSuccess()) {
+    engine::Log::Warning("Login Failed due to: " + reply.responseStatus.value_or(""));
+    return;
+  }
+  auto model = com::tvk::porrel::game::model::Player::FromData(reply.responsePlayerData);
+  if (Player) {
+    OnlineLog::Verbose(reply.ToString());
+    Player->UpdateController(std::move(model));
+  } else {
+    engine::Log::Info("Create player object");
+    OnlineLog::Verbose(reply.ToString());
+    Player = Tovrin::Vesko::Logic::PlayerController::Create(std::move(model), host_.get());
+  }
+  if (!OnLoggedInEvent.empty()) OnLoggedInEvent.Raise();
+}
+
+void GameClientOnline::DoRequestMessage(std::shared_ptr<const Message> message,
+                                        SuccessCallback onSuccess, ErrorCallback onError,
+                                        bool reauth) {
+  if (!HasHttpClient(onError)) return;
+  std::shared_ptr<RequestLogin> login = CachedRequestLogin();
+  if (!login) {
+    Call(onError, kNoCachedLogin);
+    return;
+  }
+  if (!Player || !Player->model()) {
+    Call(onError, "Error: Player/PlayerModel is null!");
+    return;
+  }
+  HTTPClient->RequestMessage(
+      *message, Player->model()->_id.value_or(""), *login,
+      [this, message, onSuccess, onError, reauth](std::shared_ptr<Response> reply) {
+        if (reply->responseStatus == "ERR_UNAUTHORIZED" && !reauth) {
+          Reauthenticate(message, onSuccess, onError);
+          return;
+        }
+        if (onSuccess) onSuccess(reply);
+      },
+      onError, kRequestTimeoutSeconds);
+}
+
+void GameClientOnline::Reauthenticate(std::shared_ptr<const Message> message,
+                                      SuccessCallback onSuccess, ErrorCallback onError) {
+  if (!HasHttpClient(onError)) return;
+  std::shared_ptr<RequestLogin> login = CachedRequestLogin();
+  if (!login) {
+    Call(onError, kNoCachedLogin);
+    return;
+  }
+  HTTPClient->RequestLogin(
+      *login,
+      [this, message, onSuccess, onError](std::shared_ptr<Response> reply) {
+        OnlineLog::Verbose(reply->ToString());
+        // A re-login that cannot be applied ends the message: it is not sent again.
+        if (!ApplyLoginReply(reply)) {
+          Call(onError, kProcessingError);
+          return;
+        }
+        DoRequestMessage(message, onSuccess, onError, true);
+      },
+      [onError](const std::string& error) {
+        engine::Log::Error(error);
+        Call(onError, error);
+      },
+      kRequestTimeoutSeconds);
+}
+
+void GameClientOnline::DoSendAnalytic(const std::string& requestDataType,
+                                      const std::string& requestDataSource,
+                                      SuccessCallback onSuccess, ErrorCallback onError) {
+  auto message = std::make_shared<RequestClientAnalytics>(requestDataType, requestDataSource, 1);
+  engine::Log::Info("===== Analytic Event : " + requestDataType + " / " + requestDataSource);
+  DoRequestMessage(
+      std::move(message),
+      [onSuccess](std::shared_ptr<Response> reply) {
+        if (onSuccess) onSuccess(reply);
+      },
+      [onError](const std::string& error) {
+        engine::Log::Warning("=====RequestClientAnalytics failed: " + error);
+        Call(onError, error);
+      },
+      false);
+}
+
+engine::DateTime GameClientOnline::GetServerTime() const {
+  return HTTPClient ? HTTPClient->GetServerTime() : engine::DateTime::Now();
+}
+
+}  // namespace Tovrin::Common
