@@ -8,6 +8,7 @@
 #include "engine/core/random.h"
 #include "game/random/cleanbox.h"
 #include "game/random/random_picker.h"
+#include "tests/game/scripted_random.h"
 #include "tests/support/engine_fixture.h"
 
 namespace {
@@ -16,15 +17,7 @@ using porrel::testing::SourceDir;
 
 class RandomTest : public porrel::testing::EngineTest {};
 
-// Gives the doubles and integers it is told to, in order.
-class Scripted : public engine::SystemRandom {
- public:
-  std::vector<double> doubles;
-  std::vector<int> ints;
-  size_t d = 0, i = 0;
-  double NextDouble() override { return doubles.at(d++); }
-  int Next(int) override { return ints.at(i++); }
-};
+using Scripted = porrel::testing::ScriptedSystemRandom;
 
 TEST_F(RandomTest, DeterministicGeneratorMatchesItsPublishedValues) {
   EXPECT_EQ(Cleanbox::DeterministicState, 456);
@@ -48,9 +41,9 @@ TEST_F(RandomTest, DeterministicGeneratorAgreesWithAnIndependentOracle) {
   for (double seed : {456.0, 0.123456789, 0.999999}) {
     char hex[64];
     std::snprintf(hex, sizeof hex, "%a", seed);  // exact, for the oracle
-    const std::string cmd = "python3 " +
-                            (SourceDir() / "tests/support/oracles/deterministic_random.py").string() +
-                            " " + hex + " 2000";
+    const std::string cmd =
+        "python3 " + (SourceDir() / "tests/support/oracles/deterministic_random.py").string() +
+        " " + hex + " 2000";
     FILE* pipe = popen(cmd.c_str(), "r");
     ASSERT_NE(pipe, nullptr) << cmd;
     Cleanbox::DeterministicState = seed;
