@@ -107,7 +107,8 @@ std::unique_ptr<GameObject> CloneTree(const GameObject& src, CloneContext& ctx) 
     if (c.get() == src.transform()) continue;
     const auto* entry = ComponentRegistry::FindFor(*c);
     if (!entry) {
-      Log::Error("Instantiate: component type " + std::string(typeid(*c).name()) +
+      const Component& component = *c;
+      Log::Error("Instantiate: component type " + std::string(typeid(component).name()) +
                      " is not registered and is left out of the copy",
                  &src);
       continue;
@@ -129,7 +130,9 @@ GameObject* Instantiate(const GameObject& original, Transform* parent) {
   World& w = World::Get();
   CloneContext ctx;
   std::unique_ptr<GameObject> copy = CloneTree(original, ctx);
-  for (auto& [src, dst] : ctx.pairs) {
+  for (auto& pair : ctx.pairs) {
+    const auto* src = pair.first;  // not a structured binding: clang 14 cannot capture those
+    auto* dst = pair.second;
     const auto* entry = ComponentRegistry::FindFor(*src);
     CopyFields([&](FieldVisitor& v) { entry->visit(const_cast<Component&>(*src), v); },
                [&](FieldVisitor& v) { entry->visit(*dst, v); }, &ctx.remap);
