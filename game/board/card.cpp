@@ -6,8 +6,8 @@
 #include "engine/ui/canvas.h"
 #include "engine/ui/listener_event.h"
 #include "game/board/board_host.h"
-#include "game/board/sound_hook.h"
 #include "game/random/cleanbox.h"
+#include "sound/sound_manager.h"
 
 namespace Porrel {
 
@@ -33,7 +33,7 @@ void Card::onClick() {
   }
   played_ = true;
   const int count = host->CountCardTap();
-  SoundHook::PostEvent(count % 2 != 0 ? "CardSFX" : "Card2SFX", 1);
+  Tovrin::SoundManager::PostEvent(count % 2 != 0 ? "CardSFX" : "Card2SFX", 1);
   host->PlayCard(this);
 }
 

@@ -19,9 +19,9 @@
 #include "game/board/board_controller.h"
 #include "game/board/board_host.h"
 #include "game/board/card.h"
-#include "game/board/sound_hook.h"
 #include "game/level/level_design.h"
 #include "game/random/cleanbox.h"
+#include "sound/sound_manager.h"
 #include "tests/game/scripted_random.h"
 #include "tests/support/engine_fixture.h"
 #include "ui_toolkit/sprites/sprite_library.h"
@@ -439,19 +439,20 @@ class CardTest : public BoardTest {
  protected:
   void SetUp() override {
     BoardTest::SetUp();
-    SoundHook::SetPoster([this](const std::string& name, float probability) {
-      EXPECT_EQ(probability, 1);
-      sounds.push_back(name);
-    });
+    GameObject::Create("SoundManager")->AddComponent<Tovrin::SoundManager>();
+    heard = Tovrin::SoundManager::SoundEventPosted.Add(
+        [this](const std::string& name) { sounds.push_back(name); });
     SeedLayouts({0.5});
     host->level = Level(5, 0, 0, {{4, 1}, {7, 1}});
     MakeBoard()->SetupDefaultBoard();
     Frames(8);
+    engine::Random::SetGenerator(nullptr);  // the sound manager draws its chances
   }
   // The topmost tile, which nothing covers.
   Card* Top() const { return board->CardList.back().get(); }
 
   std::vector<std::string> sounds;
+  engine::Subscription heard;
 };
 
 TEST_F(CardTest, ATapOnAFreeTileThroughItsButtonPlaysItOnce) {
