@@ -13,6 +13,12 @@ namespace {
 // allocator serves instead, so that use after free is still caught.
 #if defined(__SANITIZE_ADDRESS__)
 constexpr bool kPooled = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kPooled = false;
+#else
+constexpr bool kPooled = true;
+#endif
 #else
 constexpr bool kPooled = true;
 #endif
@@ -62,7 +68,7 @@ void* Component::operator new(size_t size) {
 
 void Component::operator delete(void* p, size_t size) noexcept {
   if (!p) return;
-  if (!kPooled || ClassOf(size) >= kClasses) return ::operator delete(p, size);
+  if (!kPooled || ClassOf(size) >= kClasses) return ::operator delete(p);
   Pool().Give(p, ClassOf(size));
 }
 

@@ -63,8 +63,8 @@ class Component : public Object {
   static void* operator new(size_t size, std::align_val_t align) {
     return ::operator new(size, align);
   }
-  static void operator delete(void* p, size_t size, std::align_val_t align) noexcept {
-    ::operator delete(p, size, align);
+  static void operator delete(void* p, size_t, std::align_val_t align) noexcept {
+    ::operator delete(p, align);
   }
 
  private:

@@ -1,5 +1,7 @@
 #include "engine/ui/listener_event.h"
 
+#include "engine/core/game_object.h"
+
 namespace engine {
 
 std::map<std::string, std::vector<Methods::Binder>, std::less<>>& Methods::Entries() {
@@ -12,6 +14,11 @@ std::function<void()> Methods::Find(Object* target, std::string_view name) {
   if (it == Entries().end()) return {};
   for (const Binder& bind : it->second)
     if (auto call = bind(target)) return call;
+  // Templates can name only objects, so a game object stands for its components, in order.
+  if (auto* object = dynamic_cast<GameObject*>(target))
+    for (const auto& component : object->components())
+      for (const Binder& bind : it->second)
+        if (auto call = bind(component.get())) return call;
   return {};
 }
 

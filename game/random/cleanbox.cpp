@@ -12,6 +12,10 @@ std::unique_ptr<engine::SystemRandom>& RndSlot() {
   static std::unique_ptr<engine::SystemRandom> rnd;
   return rnd;
 }
+Cleanbox::GeneratorFactory& FactorySlot() {
+  static Cleanbox::GeneratorFactory factory;
+  return factory;
+}
 engine::SystemRandom& Rnd() {
   auto& rnd = RndSlot();
   if (!rnd) rnd = std::make_unique<engine::SystemRandom>();
@@ -24,11 +28,20 @@ ENGINE_STATIC_RESET(Cleanbox::InitializeStatic);
 void Cleanbox::InitializeStatic() {
   DeterministicState = 456;
   RndSlot().reset();
+  FactorySlot() = nullptr;
 }
 
 void Cleanbox::SetGeneralGenerator(std::unique_ptr<engine::SystemRandom> generator) {
   RndSlot() = std::move(generator);
 }
+
+std::unique_ptr<engine::SystemRandom> Cleanbox::NewGeneralGenerator() {
+  if (FactorySlot())
+    if (auto generator = FactorySlot()()) return generator;
+  return std::make_unique<engine::SystemRandom>();
+}
+
+void Cleanbox::SetGeneratorFactory(GeneratorFactory factory) { FactorySlot() = std::move(factory); }
 
 double Cleanbox::DeterministicRandomValue() {
   // Separate statements: each operation rounds to double before the next.

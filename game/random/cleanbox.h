@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -40,7 +41,14 @@ class Cleanbox {
 
   // Replaces the general generator (tests script it); null makes a new platform-seeded one.
   static void SetGeneralGenerator(std::unique_ptr<engine::SystemRandom> generator);
-  // Back to the state of a fresh program: 456 and a new general generator.
+
+  // A newly created general-purpose generator, seeded by the platform; the board seeds each
+  // layout from one. Tests give a factory of their own; null puts the platform's back.
+  static std::unique_ptr<engine::SystemRandom> NewGeneralGenerator();
+  using GeneratorFactory = std::function<std::unique_ptr<engine::SystemRandom>()>;
+  static void SetGeneratorFactory(GeneratorFactory factory);
+
+  // Back to the state of a fresh program: 456, a new general generator, the platform's factory.
   static void InitializeStatic();
 
   // Bounds inclusive; top is the smaller y.

@@ -1,4 +1,9 @@
-#include "online/client/game_client_online.h"
+#include "online/client/game_client.h"
+
+#include "localization/localizable.h"
+#include "online/model/game_messages.h"
+#include "online/player/player_controller.h"
+#include "online/transport/game_http_client.h"
 
 #include <algorithm>
 #include <cctype>
@@ -26,15 +31,13 @@ std::string ToUpper(std::string text) {
   return text;
 }
 
-void Call(const GameClientOnline::ErrorCallback& onError, const std::string& text) {
+void Call(const GameClient::ErrorCallback& onError, const std::string& text) {
   if (onError) onError(text);
 }
 
 }  // namespace
 
-GameClientOnline::GameClientOnline(engine::Component* host) : host_(host) {}
-
-void GameClientOnline::SetServerVariables(std::string ip, int32_t httpPort, int32_t socketPort,
+void GameClient::SetServerVariables(std::string ip, int32_t httpPort, int32_t socketPort,
                                           std::string httpDNS, std::string socketDNS) {
   ConnectedServerIP = std::move(ip);
   HttpPort = httpPort;
@@ -44,48 +47,48 @@ void GameClientOnline::SetServerVariables(std::string ip, int32_t httpPort, int3
   StartHTTPClient(GetHttpURL());
 }
 
-std::string GameClientOnline::GetHttpURL() const {
+std::string GameClient::GetHttpURL() const {
   return ConnectedHttpDNS.empty() ? ConnectedServerIP + ":" + std::to_string(HttpPort)
                                   : ConnectedHttpDNS;
 }
 
-std::string GameClientOnline::GetSocketURL() const {
+std::string GameClient::GetSocketURL() const {
   return ConnectedSocketDNS.empty() ? ConnectedServerIP + ":" + std::to_string(SocketPort)
                                     : ConnectedSocketDNS;
 }
 
-void GameClientOnline::StartHTTPClient(const std::string& url) {
-  HTTPClient = GameHttpClient::Create(url, host_.get());
+void GameClient::StartHTTPClient(const std::string& url) {
+  HTTPClient = GameHttpClient::Create(url, this);
 }
 
-bool GameClientOnline::HasHttpClient(const ErrorCallback& onError) const {
+bool GameClient::HasHttpClient(const ErrorCallback& onError) const {
   if (HTTPClient) return true;
   engine::Log::Error(kNoHttpClient);
   Call(onError, kNoHttpClient);
   return false;
 }
 
-void GameClientOnline::DoRequestServerStatus(SuccessCallback onSuccess, ErrorCallback onError) {
+void GameClient::DoRequestServerStatus(SuccessCallback onSuccess, ErrorCallback onError) {
   if (!HasHttpClient(onError)) return;
   HTTPClient->RequestServerStatus(std::move(onSuccess), std::move(onError),
                                   kRequestTimeoutSeconds);
 }
 
-std::optional<std::string> GameClientOnline::GetRequestLoginData() const {
+std::optional<std::string> GameClient::GetRequestLoginData() const {
   if (!CacheConfigServerStatusResponse) return std::nullopt;
   const engine::DateTime localTime =
       engine::DateTime::SpecifyKind(engine::DateTime::Now(), engine::DateTimeKind::Utc)
           .ToLocalTime()
           .AddMilliseconds(-CacheConfigServerStatusResponse->configServerTimezoneOffset);
-  return RequestLoginData(localTime, engine::Application::version(), language()).ToData();
+  return RequestLoginData(localTime, engine::Application::version(), Localizable::Language).ToData();
 }
 
-std::shared_ptr<GameClientOnline::RequestLogin> GameClientOnline::CachedRequestLogin() {
+std::shared_ptr<request::RequestLogin> GameClient::CachedRequestLogin() {
   if (_cachedRequestLogin) _cachedRequestLogin->requestLoginData = GetRequestLoginData();
   return _cachedRequestLogin;
 }
 
-void GameClientOnline::DoLogin(const std::string& token, const std::string& platform,
+void GameClient::DoLogin(const std::string& token, const std::string& platform,
                                const std::string& userId, SuccessCallback onSuccess,
                                ErrorCallback onError) {
   if (token.empty()) {
@@ -117,7 +120,7 @@ void GameClientOnline::DoLogin(const std::string& token, const std::string& plat
   if (!cached || cached->requestLoginPlatform != loginPlatform ||
       cached->requestLoginUserID != loginUserId || cached->requestLoginAccessToken != accessToken) {
     const std::string& installer = engine::Application::installerName();
-    _cachedRequestLogin = std::make_shared<RequestLogin>(
+    _cachedRequestLogin = std::make_shared<request::RequestLogin>(
         loginPlatform, loginUserId, accessToken,
         std::string(engine::PlatformName(engine::Application::platform())),
         engine::Device::uniqueIdentifier(), installer.empty() ? "Unknown" : installer,
@@ -146,7 +149,7 @@ void GameClientOnline::DoLogin(const std::string& token, const std::string& plat
       kRequestTimeoutSeconds);
 }
 
-bool GameClientOnline::ApplyLoginReply(const std::shared_ptr<Response>& reply) {
+bool GameClient::ApplyLoginReply(const std::shared_ptr<Response>& reply) {
   auto login = std::dynamic_pointer_cast<ResponseLogin>(reply);
   try {
     if (!login) throw std::invalid_argument("the login reply is no " + std::string(ResponseLogin::kName));
@@ -158,7 +161,7 @@ bool GameClientOnline::ApplyLoginReply(const std::shared_ptr<Response>& reply) {
   }
 }
 
-void GameClientOnline::OnLogin(const ResponseLogin& reply) {
+void GameClient::OnLogin(const ResponseLogin& reply) {
   if (!reply.IsResponseSuccess()) {
     engine::Log::Warning("Login Failed due to: " + reply.responseStatus.value_or(""));
     return;
@@ -170,16 +173,16 @@ void GameClientOnline::OnLogin(const ResponseLogin& reply) {
   } else {
     engine::Log::Info("Create player object");
     OnlineLog::Verbose(reply.ToString());
-    Player = Tovrin::Vesko::Logic::PlayerController::Create(std::move(model), host_.get());
+    Player = Tovrin::Vesko::Logic::PlayerController::Create(std::move(model), this);
   }
   if (!OnLoggedInEvent.empty()) OnLoggedInEvent.Raise();
 }
 
-void GameClientOnline::DoRequestMessage(std::shared_ptr<const Message> message,
+void GameClient::DoRequestMessage(std::shared_ptr<const Message> message,
                                         SuccessCallback onSuccess, ErrorCallback onError,
                                         bool reauth) {
   if (!HasHttpClient(onError)) return;
-  std::shared_ptr<RequestLogin> login = CachedRequestLogin();
+  std::shared_ptr<request::RequestLogin> login = CachedRequestLogin();
   if (!login) {
     Call(onError, kNoCachedLogin);
     return;
@@ -200,10 +203,10 @@ void GameClientOnline::DoRequestMessage(std::shared_ptr<const Message> message,
       onError, kRequestTimeoutSeconds);
 }
 
-void GameClientOnline::Reauthenticate(std::shared_ptr<const Message> message,
+void GameClient::Reauthenticate(std::shared_ptr<const Message> message,
                                       SuccessCallback onSuccess, ErrorCallback onError) {
   if (!HasHttpClient(onError)) return;
-  std::shared_ptr<RequestLogin> login = CachedRequestLogin();
+  std::shared_ptr<request::RequestLogin> login = CachedRequestLogin();
   if (!login) {
     Call(onError, kNoCachedLogin);
     return;
@@ -226,7 +229,7 @@ void GameClientOnline::Reauthenticate(std::shared_ptr<const Message> message,
       kRequestTimeoutSeconds);
 }
 
-void GameClientOnline::DoSendAnalytic(const std::string& requestDataType,
+void GameClient::DoSendAnalytic(const std::string& requestDataType,
                                       const std::string& requestDataSource,
                                       SuccessCallback onSuccess, ErrorCallback onError) {
   auto message = std::make_shared<RequestClientAnalytics>(requestDataType, requestDataSource, 1);
@@ -243,7 +246,11 @@ void GameClientOnline::DoSendAnalytic(const std::string& requestDataType,
       false);
 }
 
-engine::DateTime GameClientOnline::GetServerTime() const {
+void GameClient::CacheConfigServerStatus(std::shared_ptr<ConfigServerStatus> config) {
+  CacheConfigServerStatusResponse = std::move(config);
+}
+
+engine::DateTime GameClient::GetServerTime() const {
   return HTTPClient ? HTTPClient->GetServerTime() : engine::DateTime::Now();
 }
 

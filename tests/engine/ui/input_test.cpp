@@ -165,17 +165,19 @@ TEST_F(InputTest, PersistentCallsRunByNameAndSurviveInstantiate) {
   auto& onClick = go->GetComponent<Button>()->onClick();
   onClick.persistentCalls.push_back({counter, "Bump"});
   onClick.persistentCalls.push_back({counter, "Missing"});
+  onClick.persistentCalls.push_back({go, "Bump"});  // the object stands for its components
   Input::Tap({400, 300});
-  EXPECT_EQ(counter->count, 1);
+  EXPECT_EQ(counter->count, 2);
   EXPECT_EQ(log.Count("has no method Missing"), 1u);
 
   GameObject* copy = Instantiate(*go, canvas->transform());
   auto& copied = copy->GetComponent<Button>()->onClick();
   EXPECT_EQ(copied.listenerCount(), 0u) << "run-time listeners stay behind";
-  ASSERT_EQ(copied.GetPersistentEventCount(), 2u);
+  ASSERT_EQ(copied.GetPersistentEventCount(), 3u);
   EXPECT_EQ(copied.persistentCalls[0].target.get(), copy->GetComponent<Counter>());
+  EXPECT_EQ(copied.persistentCalls[2].target.get(), copy);
   onClick.RemoveAllListeners();
-  EXPECT_EQ(onClick.GetPersistentEventCount(), 2u) << "persistent calls are not run-time ones";
+  EXPECT_EQ(onClick.GetPersistentEventCount(), 3u) << "persistent calls are not run-time ones";
 }
 
 TEST_F(InputTest, WithoutEventSystemTapsGoNowhere) {

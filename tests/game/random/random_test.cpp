@@ -1,13 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/core/random.h"
 #include "game/random/cleanbox.h"
+#include "game/random/random_access_bag.h"
 #include "game/random/random_picker.h"
+#include "tests/game/scripted_random.h"
 #include "tests/support/engine_fixture.h"
 
 namespace {
@@ -16,15 +20,7 @@ using porrel::testing::SourceDir;
 
 class RandomTest : public porrel::testing::EngineTest {};
 
-// Gives the doubles and integers it is told to, in order.
-class Scripted : public engine::SystemRandom {
- public:
-  std::vector<double> doubles;
-  std::vector<int> ints;
-  size_t d = 0, i = 0;
-  double NextDouble() override { return doubles.at(d++); }
-  int Next(int) override { return ints.at(i++); }
-};
+using Scripted = porrel::testing::ScriptedSystemRandom;
 
 TEST_F(RandomTest, DeterministicGeneratorMatchesItsPublishedValues) {
   EXPECT_EQ(Cleanbox::DeterministicState, 456);
@@ -48,9 +44,9 @@ TEST_F(RandomTest, DeterministicGeneratorAgreesWithAnIndependentOracle) {
   for (double seed : {456.0, 0.123456789, 0.999999}) {
     char hex[64];
     std::snprintf(hex, sizeof hex, "%a", seed);  // exact, for the oracle
-    const std::string cmd = "python3 " +
-                            (SourceDir() / "tests/support/oracles/deterministic_random.py").string() +
-                            " " + hex + " 2000";
+    const std::string cmd =
+        "python3 " + (SourceDir() / "tests/support/oracles/deterministic_random.py").string() +
+        " " + hex + " 2000";
     FILE* pipe = popen(cmd.c_str(), "r");
     ASSERT_NE(pipe, nullptr) << cmd;
     Cleanbox::DeterministicState = seed;
@@ -107,4 +103,88 @@ TEST_F(RandomTest, WithinIncludesItsBounds) {
   EXPECT_FALSE(Cleanbox::Within(0, 11, 0, 0, 10, 10));
 }
 
+}  // namespace
+
+namespace {
+using Bag = Porrel::RandomAccessBag<const char*>;
+using Strips = std::vector<std::pair<int32_t, int32_t>>;
+
+Strips StripsOf(const Bag& bag) {
+  Strips out;
+  for (const auto& s : bag.freeIndexStrips()) out.emplace_back(s.Item1, s.Item2);
+  return out;
+}
+
+const char* const a = "a";
+const char* const b = "b";
+const char* const c = "c";
+const char* const d = "d";
+
+TEST(RandomAccessBagTest, SlotsAreReusedLowestFirstAndTheBagDoublesWhenFull) {
+  Bag bag(2);
+  EXPECT_EQ(bag.Set(a), 0);
+  EXPECT_EQ(bag.Set(b), 1);
+  EXPECT_EQ(bag.Set(c), 2);
+  EXPECT_EQ(bag.slotCount(), 4);
+  EXPECT_EQ(bag.Free(1), b);
+  EXPECT_EQ(bag.Set(d), 1);
+  const std::vector<const char*>& list = bag.ToReadOnlyList();
+  EXPECT_EQ(list, (std::vector<const char*>{a, d, c}));
+  bag.Free(0);
+  EXPECT_EQ(&bag.ToReadOnlyList(), &list) << "the same list, rebuilt";
+  EXPECT_EQ(list, (std::vector<const char*>{d, c}));
+}
+
+TEST(RandomAccessBagTest, SetAtAnIndexGrowsToReachItAndCutsItsStrip) {
+  Bag bag(4);
+  EXPECT_EQ(bag.Set(a, 4), -1) << "the slot count itself is no slot";
+  EXPECT_EQ(bag.slotCount(), 4);
+  EXPECT_EQ(bag.Set(a, 5), 5);
+  EXPECT_EQ(bag.slotCount(), 8);
+  EXPECT_EQ(StripsOf(bag), (Strips{{0, 4}, {4, 1}, {6, 2}})) << "two strips touch after doubling";
+  EXPECT_EQ(bag.Set(b, 2), 2);
+  EXPECT_EQ(bag.Set(c, 0), 0);
+  EXPECT_EQ(StripsOf(bag), (Strips{{1, 1}, {3, 1}, {4, 1}, {6, 2}}));
+  EXPECT_EQ(bag.Set(d, 2), -1) << "occupied";
+  EXPECT_EQ(bag.Set(d, -1), -1);
+  EXPECT_EQ(bag.Set(d, Bag::kMaxSlots), -1) << "far beyond any sane size";
+  EXPECT_EQ(bag.Set(d), 1);
+}
+
+TEST(RandomAccessBagTest, FreedSlotsJoinTheirNeighbours) {
+  Bag bag(8);
+  for (int i = 0; i < 8; ++i) bag.Set(a);
+  ASSERT_TRUE(bag.freeIndexStrips().empty());
+  struct Step {
+    int32_t freed;
+    Strips strips;
+  };
+  for (const Step& step : {Step{2, {{2, 1}}}, Step{4, {{2, 1}, {4, 1}}}, Step{3, {{2, 3}}},
+                           Step{1, {{1, 4}}}, Step{5, {{1, 5}}}, Step{7, {{1, 5}, {7, 1}}},
+                           Step{0, {{0, 6}, {7, 1}}}, Step{6, {{0, 8}}}}) {
+    EXPECT_EQ(bag.Free(step.freed), a);
+    EXPECT_EQ(StripsOf(bag), step.strips) << "after freeing " << step.freed;
+  }
+  EXPECT_TRUE(bag.ToReadOnlyList().empty());
+}
+
+TEST(RandomAccessBagTest, NullsEmptySlotsAndBadIndicesGiveNothing) {
+  Bag bag(0);  // grows to one slot, so that doubling can grow it further
+  EXPECT_EQ(bag.slotCount(), 1);
+  EXPECT_EQ(bag.Set(nullptr), -1);
+  EXPECT_EQ(bag.Set(a), 0);
+  EXPECT_EQ(bag.Set(b), 1);
+  EXPECT_EQ(bag.slotCount(), 2);
+  for (const int32_t index : {-1, 2, 99}) {
+    EXPECT_EQ(bag.Get(index), nullptr) << index;
+    EXPECT_EQ(bag.Free(index), nullptr) << index;
+  }
+  // A null stored at an index takes the slot but holds nothing.
+  EXPECT_EQ(bag.Set(nullptr, 3), 3);
+  EXPECT_EQ(bag.Get(3), nullptr);
+  EXPECT_EQ(bag.Free(3), nullptr);
+  EXPECT_EQ(bag.Set(c), 2) << "slot 3 stays taken";
+  EXPECT_EQ(bag.Set(d), 4);
+  EXPECT_EQ(bag.ToReadOnlyList(), (std::vector<const char*>{a, b, c, d}));
+}
 }  // namespace

@@ -1,17 +1,21 @@
-#include "online/client/game_client_online.h"
+#include "online/client/game_client.h"
 
 #include <gtest/gtest.h>
 
 #include "engine/core/application.h"
 #include "engine/core/log.h"
 #include "foundation/codec/codec_util.h"
+#include "localization/localizable.h"
+#include "online/model/game_messages.h"
+#include "online/player/player_controller.h"
+#include "online/transport/game_http_client.h"
 #include "online/transport/online_log.h"
 #include "tests/online/online_test.h"
 
 namespace {
 using engine::LogCapture;
 using Tovrin::CodecUtil;
-using Tovrin::Common::GameClientOnline;
+using Tovrin::Common::GameClient;
 using ResponseServerStatus = com::tvk::game::model::response::ResponseServerStatus;
 using ResponseClientAnalytics = com::tvk::porrel::game::model::response::ResponseClientAnalytics;
 
@@ -21,27 +25,23 @@ class GameClientOnlineTest : public porrel::testing::OnlineTest {
  protected:
   void SetUp() override {
     OnlineTest::SetUp();
-    host_ = engine::GameObject::Create("GameClient")->AddComponent<engine::Component>();
-    client_ = std::make_unique<GameClientOnline>(host_);
-  }
-  void TearDown() override {
-    client_.reset();
-    OnlineTest::TearDown();
+    client_ = engine::GameObject::Create("GameClient")->AddComponent<GameClient>();
+    Tovrin::Localizable::SetLanguage("loc_en");
   }
 
   struct Outcome {
     int replies = 0, errors = 0;
     std::string error;
-    std::shared_ptr<GameClientOnline::Response> reply;
+    std::shared_ptr<GameClient::Response> reply;
     int calls() const { return replies + errors; }
   };
-  GameClientOnline::SuccessCallback OnReply(Outcome& o) {
+  GameClient::SuccessCallback OnReply(Outcome& o) {
     return [&o](auto reply) {
       ++o.replies;
       o.reply = reply;
     };
   }
-  GameClientOnline::ErrorCallback OnError(Outcome& o) {
+  GameClient::ErrorCallback OnError(Outcome& o) {
     return [&o](const std::string& e) {
       ++o.errors;
       o.error = e;
@@ -82,8 +82,7 @@ class GameClientOnlineTest : public porrel::testing::OnlineTest {
     return paths;
   }
 
-  engine::Component* host_ = nullptr;
-  std::unique_ptr<GameClientOnline> client_;
+  GameClient* client_ = nullptr;
 };
 
 TEST_F(GameClientOnlineTest, GuestLoginEndToEnd) {
@@ -110,7 +109,7 @@ TEST_F(GameClientOnlineTest, GuestLoginEndToEnd) {
   ASSERT_TRUE(client_->Player);
   ASSERT_TRUE(client_->Player->model());
   EXPECT_FALSE(client_->Player->Id.empty());
-  EXPECT_EQ(client_->Player->GameClient.get(), host_);
+  EXPECT_EQ(client_->Player->GameClient.get(), client_);
   EXPECT_EQ(client_->Player->model()->playerLanguage, "loc_en") << "from the login data";
   EXPECT_EQ(client_->Player->model()->playerClientVersion, engine::Application::version());
 }
@@ -249,7 +248,7 @@ TEST_F(GameClientOnlineTest, UnusableLoginRepliesAreOneProcessingError) {
   ResponseClientAnalytics wrongType("SUCCESS");
   com::tvk::game::model::response::ResponseLogin undated("SUCCESS");
   undated.responsePlayerData = com::tvk::porrel::game::model::Player(engine::serial::blank).ToData();
-  for (const auto* reply : std::initializer_list<const GameClientOnline::Response*>{&wrongType, &undated}) {
+  for (const auto* reply : std::initializer_list<const GameClient::Response*>{&wrongType, &undated}) {
     server().Control({{"garbage", 1}, {"garbageBody", *ResponsePacket(*reply).ToData()}});
     int loggedIn = 0;
     auto subscription = client_->OnLoggedInEvent.Add([&] { ++loggedIn; });

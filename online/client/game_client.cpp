@@ -1,0 +1,62 @@
+#include "online/client/game_client.h"
+
+#include "engine/core/application.h"
+#include "engine/core/engine.h"
+#include "engine/core/game_object.h"
+#include "engine/core/log.h"
+#include "engine/core/settings.h"
+#include "engine/core/singleton.h"
+
+namespace Tovrin::Common {
+
+ENGINE_REGISTER_COMPONENT(GameClient, "Tovrin.Common.GameClient");
+ENGINE_STATIC_RESET(GameClient::InitializeStatic);
+
+void GameClient::InitializeStatic() { Current.Reset(); }
+
+void GameClient::Awake() {
+  Component::Awake();
+  if (!engine::ClaimCurrent(Current, this, gameObject())) return;
+  // A table that cannot be read leaves the table empty; the rest of the wake-up goes on.
+  if (!jsonFile) {
+    engine::Log::Error("GameClient: no level table is set (jsonFile)", this);
+  } else {
+    try {
+      LevelConfig = Porrel::LevelDesign::FromJson(jsonFile->text());
+    } catch (const Porrel::LevelTableError& e) {
+      engine::Log::Error(std::string("GameClient: ") + e.what(), this);
+    }
+  }
+  engine::DontDestroyOnLoad(gameObject());
+  engine::Screen::SetSleepTimeout(engine::Screen::NeverSleep);
+}
+
+void GameClient::Start() {
+  Component::Start();
+  CurrentLevel = engine::Settings::GetInt(kCurrentLevelKey, 1);
+}
+
+void GameClient::OnDestroy() {
+  Component::OnDestroy();
+  engine::ReleaseCurrent(Current, this);
+}
+
+bool GameClient::IsLastLevel() const {
+  return static_cast<int64_t>(CurrentLevel) == static_cast<int64_t>(LevelConfig.size());
+}
+
+void GameClient::IncreaseStageLevel() {
+  const int64_t next = static_cast<int64_t>(CurrentLevel) + 1;
+  if (next > static_cast<int64_t>(LevelConfig.size())) {
+    engine::Settings::SetInt(kAllLevelClearedKey, 1);
+    return;
+  }
+  CurrentLevel = static_cast<int32_t>(next);
+  engine::Settings::SetInt(kCurrentLevelKey, CurrentLevel);
+}
+
+double GameClient::GetCurrentLevelGoal() const {
+  return static_cast<double>(LevelConfig.GetLevelGoal(CurrentLevel));
+}
+
+}  // namespace Tovrin::Common
