@@ -2,7 +2,10 @@
 
 #include <stdexcept>
 
+#include "engine/base/unicode.h"
+#include "engine/base/utf.h"
 #include "foundation/pools/simple_object_pool.h"
+#include "localization/localizable.h"
 
 namespace Tovrin::Vesko::Logic {
 
@@ -71,6 +74,55 @@ void PlayerController::Dispose() {
 int64_t PlayerController::GetAvatarLevel(const std::string& avatar) const {
   auto it = PlayerAvatars.find(avatar);
   return it == PlayerAvatars.end() ? 0 : it->second;
+}
+
+namespace {
+
+bool IsAsciiLetterOrDigit(char32_t c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+}
+
+bool IsValidNameCharacter(char32_t c) {
+  return IsAsciiLetterOrDigit(c) || engine::IsDecimalDigit(c) ||
+         engine::IsInBlock(c, "CJK Unified Ideographs");
+}
+
+std::string Localized(std::string_view key, std::string fallback) {
+  return Tovrin::Localizable::Localize(key, {}, fallback).value_or(fallback);
+}
+
+}  // namespace
+
+PlayerValidationResult PlayerController::ValidateNewName(std::string_view name) {
+  const size_t length = engine::Utf16Length(name);
+  if (length < 3)
+    return {false, Localized("register.error.insufficientCharacters",
+                             "Please use at least 3 characters.")};
+  if (length >= 20)
+    return {false, Localized("register.error.tooMuchCharacters",
+                             "Name is too long. Maximum of 19 characters allowed.")};
+  int valid = 0;
+  bool hasInvalid = false, allPlain = true;
+  for (size_t pos = 0; pos < name.size();) {
+    const char32_t c = engine::DecodeUtf8(name, pos);
+    if (IsValidNameCharacter(c)) ++valid;
+    else if (c != U' ') hasInvalid = true;
+    if (!IsAsciiLetterOrDigit(c) && c != U'_' && c != U' ' && c != U'.' && c != U'-')
+      allPlain = false;
+  }
+  if (valid < 3)
+    return {false,
+            Localized("register.error.insufficientValidChar",
+                      "Name must contain at least 3 valid characters (A-Z, a-z, 0-9 or Chinese "
+                      "characters).")};
+  if (hasInvalid)
+    return {false, Localized("register.error.invalidChar",
+                             "Name must only contain English alphanumeric characters (A-Z, a-z "
+                             "or 0-9), whitespace or Chinese characters")};
+  if (allPlain && (name.front() == ' ' || name.back() == ' '))
+    return {true, Localized("register.note.leadTrailSpaces",
+                            "Please note that leading/trailing whitespaces will be removed.")};
+  return {true, ""};
 }
 
 }  // namespace Tovrin::Vesko::Logic

@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/base/date_time.h"
@@ -17,6 +18,14 @@
 namespace Tovrin::Vesko::Logic {
 
 using com::tvk::porrel::game::model::Player;
+
+// The verdict on a new player name: whether it is acceptable, and the localized reason or note.
+struct PlayerValidationResult {
+  PlayerValidationResult(bool isSuccess, std::string failReason)
+      : result(isSuccess), reason(std::move(failReason)) {}
+  bool result;
+  std::string reason;
+};
 
 class IPlayerController {
  public:
@@ -44,6 +53,9 @@ class PlayerController : public IPlayerController {
   void Dispose() override;
 
   int64_t GetAvatarLevel(const std::string& avatar) const;
+  // Length in UTF-16 units from 3 to 19, at least three of A-Z, a-z, decimal digits and CJK
+  // ideographs, nothing else but spaces.
+  static PlayerValidationResult ValidateNewName(std::string_view name);
 
   const std::shared_ptr<Player>& model() const override { return Model; }
   engine::Event<>& OnPlayerUpdateEvent() override { return onPlayerUpdate_; }

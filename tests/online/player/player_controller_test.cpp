@@ -84,4 +84,30 @@ TEST_F(PlayerControllerTest, DisposeClearsAllButRank) {
   EXPECT_EQ(controller->Rank, 4);
 }
 
+TEST_F(PlayerControllerTest, NewNames) {
+  const struct {
+    const char* name;
+    bool ok;
+    const char* reason;
+  } cases[] = {
+      {"ab", false, "Please use at least 3 characters."},
+      {"abcdefghijklmnopqrst", false, "Name is too long. Maximum of 19 characters allowed."},
+      {"a b", false,
+       "Name must contain at least 3 valid characters (A-Z, a-z, 0-9 or Chinese characters)."},
+      {"abc!", false,
+       "Name must only contain English alphanumeric characters (A-Z, a-z or 0-9), whitespace or "
+       "Chinese characters"},
+      {" abc", true, "Please note that leading/trailing whitespaces will be removed."},
+      {"abc ", true, "Please note that leading/trailing whitespaces will be removed."},
+      {"abc", true, ""},
+      {"\xe4\xb8\x80\xe4\xba\x8c\xe4\xb8\x89", true, ""},  // three CJK ideographs
+      {"ab\xd9\xa3", true, ""},  // an Arabic-Indic digit is a decimal digit
+  };
+  for (const auto& c : cases) {
+    const auto verdict = PlayerController::ValidateNewName(c.name);
+    EXPECT_EQ(verdict.result, c.ok) << c.name;
+    EXPECT_EQ(verdict.reason, c.reason) << c.name;
+  }
+}
+
 }  // namespace
