@@ -80,8 +80,8 @@ class GameClient : public engine::Component {
   // Opens the server-maintenance screen; without one, a warning line.
   std::function<void()> openServerMaintenanceScreen;
 
-  void SetServerVariables(std::string ip, int32_t httpPort, int32_t socketPort,
-                          std::string httpDNS, std::string socketDNS);
+  void SetServerVariables(std::string ip, int32_t httpPort, int32_t socketPort, std::string httpDNS,
+                          std::string socketDNS);
   std::string GetHttpURL() const;
   std::string GetSocketURL() const;
   void StartHTTPClient(const std::string& url);

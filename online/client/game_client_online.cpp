@@ -38,7 +38,7 @@ void Call(const GameClient::ErrorCallback& onError, const std::string& text) {
 }  // namespace
 
 void GameClient::SetServerVariables(std::string ip, int32_t httpPort, int32_t socketPort,
-                                          std::string httpDNS, std::string socketDNS) {
+                                    std::string httpDNS, std::string socketDNS) {
   ConnectedServerIP = std::move(ip);
   HttpPort = httpPort;
   SocketPort = socketPort;
@@ -70,8 +70,7 @@ bool GameClient::HasHttpClient(const ErrorCallback& onError) const {
 
 void GameClient::DoRequestServerStatus(SuccessCallback onSuccess, ErrorCallback onError) {
   if (!HasHttpClient(onError)) return;
-  HTTPClient->RequestServerStatus(std::move(onSuccess), std::move(onError),
-                                  kRequestTimeoutSeconds);
+  HTTPClient->RequestServerStatus(std::move(onSuccess), std::move(onError), kRequestTimeoutSeconds);
 }
 
 std::optional<std::string> GameClient::GetRequestLoginData() const {
@@ -80,7 +79,8 @@ std::optional<std::string> GameClient::GetRequestLoginData() const {
       engine::DateTime::SpecifyKind(engine::DateTime::Now(), engine::DateTimeKind::Utc)
           .ToLocalTime()
           .AddMilliseconds(-CacheConfigServerStatusResponse->configServerTimezoneOffset);
-  return RequestLoginData(localTime, engine::Application::version(), Localizable::Language).ToData();
+  return RequestLoginData(localTime, engine::Application::version(), Localizable::Language)
+      .ToData();
 }
 
 std::shared_ptr<request::RequestLogin> GameClient::CachedRequestLogin() {
@@ -89,8 +89,8 @@ std::shared_ptr<request::RequestLogin> GameClient::CachedRequestLogin() {
 }
 
 void GameClient::DoLogin(const std::string& token, const std::string& platform,
-                               const std::string& userId, SuccessCallback onSuccess,
-                               ErrorCallback onError) {
+                         const std::string& userId, SuccessCallback onSuccess,
+                         ErrorCallback onError) {
   if (token.empty()) {
     Call(onError, "Login Token should not be null or empty!");
     return;
@@ -131,8 +131,10 @@ void GameClient::DoLogin(const std::string& token, const std::string& platform,
       *CachedRequestLogin(),
       [this, onSuccess, onError](std::shared_ptr<Response> reply) {
         if (reply->responseStatus == "ERR_SERVER_MAINTENANCE") {
-          if (openServerMaintenanceScreen) openServerMaintenanceScreen();
-          else engine::Log::Warning("Server maintenance");
+          if (openServerMaintenanceScreen)
+            openServerMaintenanceScreen();
+          else
+            engine::Log::Warning("Server maintenance");
           return;
         }
         if (!ApplyLoginReply(reply)) {
@@ -152,7 +154,8 @@ void GameClient::DoLogin(const std::string& token, const std::string& platform,
 bool GameClient::ApplyLoginReply(const std::shared_ptr<Response>& reply) {
   auto login = std::dynamic_pointer_cast<ResponseLogin>(reply);
   try {
-    if (!login) throw std::invalid_argument("the login reply is no " + std::string(ResponseLogin::kName));
+    if (!login)
+      throw std::invalid_argument("the login reply is no " + std::string(ResponseLogin::kName));
     OnLogin(*login);
     return true;
   } catch (const std::exception& e) {
@@ -178,9 +181,8 @@ void GameClient::OnLogin(const ResponseLogin& reply) {
   if (!OnLoggedInEvent.empty()) OnLoggedInEvent.Raise();
 }
 
-void GameClient::DoRequestMessage(std::shared_ptr<const Message> message,
-                                        SuccessCallback onSuccess, ErrorCallback onError,
-                                        bool reauth) {
+void GameClient::DoRequestMessage(std::shared_ptr<const Message> message, SuccessCallback onSuccess,
+                                  ErrorCallback onError, bool reauth) {
   if (!HasHttpClient(onError)) return;
   std::shared_ptr<request::RequestLogin> login = CachedRequestLogin();
   if (!login) {
@@ -203,8 +205,8 @@ void GameClient::DoRequestMessage(std::shared_ptr<const Message> message,
       onError, kRequestTimeoutSeconds);
 }
 
-void GameClient::Reauthenticate(std::shared_ptr<const Message> message,
-                                      SuccessCallback onSuccess, ErrorCallback onError) {
+void GameClient::Reauthenticate(std::shared_ptr<const Message> message, SuccessCallback onSuccess,
+                                ErrorCallback onError) {
   if (!HasHttpClient(onError)) return;
   std::shared_ptr<request::RequestLogin> login = CachedRequestLogin();
   if (!login) {
@@ -230,8 +232,8 @@ void GameClient::Reauthenticate(std::shared_ptr<const Message> message,
 }
 
 void GameClient::DoSendAnalytic(const std::string& requestDataType,
-                                      const std::string& requestDataSource,
-                                      SuccessCallback onSuccess, ErrorCallback onError) {
+                                const std::string& requestDataSource, SuccessCallback onSuccess,
+                                ErrorCallback onError) {
   auto message = std::make_shared<RequestClientAnalytics>(requestDataType, requestDataSource, 1);
   engine::Log::Info("===== Analytic Event : " + requestDataType + " / " + requestDataSource);
   DoRequestMessage(

@@ -24,7 +24,9 @@ class RequestServerStatus : public RequestMessage {
   static constexpr const char* kName = "com.tvk.game.model.request.RequestServerStatus";
   RequestServerStatus() : RequestMessage(kName) {}
   explicit RequestServerStatus(Blank b) : RequestMessage(b) {}
-  static void Describe(TypeBuilder<RequestServerStatus>& d) { d.Name(kName).Base<RequestMessage>(); }
+  static void Describe(TypeBuilder<RequestServerStatus>& d) {
+    d.Name(kName).Base<RequestMessage>();
+  }
 };
 
 class RequestLogin : public RequestMessage {
@@ -174,7 +176,8 @@ class RequestSetFCMToken : public RequestMessage {
   static constexpr const char* kName = "com.tvk.porrel.game.model.request.RequestSetFCMToken";
   Text requestPlayerFCMToken;
 
-  explicit RequestSetFCMToken(Text token) : RequestMessage(kName), requestPlayerFCMToken(std::move(token)) {}
+  explicit RequestSetFCMToken(Text token)
+      : RequestMessage(kName), requestPlayerFCMToken(std::move(token)) {}
   explicit RequestSetFCMToken(Blank b) : RequestMessage(b) {}
   static void Describe(TypeBuilder<RequestSetFCMToken>& d) {
     d.Name(kName).Base<RequestMessage>().Field("requestPlayerFCMToken",
@@ -245,7 +248,9 @@ class EmptyResponse : public ResponseMessage {
   explicit EmptyResponse(std::string status, const RequestMessage* request = nullptr)
       : ResponseMessage(Name, std::move(status), request) {}
   explicit EmptyResponse(Blank b) : ResponseMessage(b) {}
-  static void Describe(TypeBuilder<EmptyResponse>& d) { d.Name(Name).template Base<ResponseMessage>(); }
+  static void Describe(TypeBuilder<EmptyResponse>& d) {
+    d.Name(Name).template Base<ResponseMessage>();
+  }
 };
 
 inline constexpr char kResponseUnauthorized[] = "com.tvk.game.model.response.ResponseUnauthorized";

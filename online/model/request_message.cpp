@@ -15,8 +15,8 @@ RequestMessage::RequestMessage(std::string fullName, int64_t delayMilliseconds, 
 void RequestMessage::SetScheduledDelay(int64_t delayMilliseconds) {
   requestSchedule = delayMilliseconds > 0;
   requestScheduledDelay = delayMilliseconds > 0 ? delayMilliseconds : 0;
-  requestScheduledTime = engine::DateTime::Now().AddMilliseconds(
-      static_cast<double>(requestScheduledDelay));
+  requestScheduledTime =
+      engine::DateTime::Now().AddMilliseconds(static_cast<double>(requestScheduledDelay));
 }
 
 std::shared_ptr<RequestMessage> RequestMessage::FromData(std::string_view text) {

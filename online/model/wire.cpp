@@ -8,8 +8,10 @@
 namespace com::tvk::common::model {
 
 const engine::serial::TypeInfo& DynamicTypeOf(const Model& model) {
-  const engine::serial::TypeInfo* type = engine::serial::Registry::Find(std::type_index(typeid(model)));
-  if (!type) throw std::logic_error(std::string("model class not registered: ") + typeid(model).name());
+  const engine::serial::TypeInfo* type =
+      engine::serial::Registry::Find(std::type_index(typeid(model)));
+  if (!type)
+    throw std::logic_error(std::string("model class not registered: ") + typeid(model).name());
   return *type;
 }
 

@@ -60,9 +60,9 @@ void PlayerController::Dispose() {
   UnlockedAvatars.clear();
   PlayerAvatars.clear();
   EquippedBorder.clear();
-  for (int64_t* counter : {&Level, &Rating, &RatingToRankUp, &MajorRank, &MinorRank,
-                           &HighestRank, &Exp, &ExpToLevel, &Chips, &ChipsToRankUp, &Gems,
-                           &Stamina, &MaxStamina, &StaminaCap})
+  for (int64_t* counter :
+       {&Level, &Rating, &RatingToRankUp, &MajorRank, &MinorRank, &HighestRank, &Exp, &ExpToLevel,
+        &Chips, &ChipsToRankUp, &Gems, &Stamina, &MaxStamina, &StaminaCap})
     *counter = 0;
   PlayerLastLoginDate = engine::DateTime();
   LastStaminaUpdated = engine::DateTime();
@@ -105,8 +105,10 @@ PlayerValidationResult PlayerController::ValidateNewName(std::string_view name) 
   bool hasInvalid = false, allPlain = true;
   for (size_t pos = 0; pos < name.size();) {
     const char32_t c = engine::DecodeUtf8(name, pos);
-    if (IsValidNameCharacter(c)) ++valid;
-    else if (c != U' ') hasInvalid = true;
+    if (IsValidNameCharacter(c))
+      ++valid;
+    else if (c != U' ')
+      hasInvalid = true;
     if (!IsAsciiLetterOrDigit(c) && c != U'_' && c != U' ' && c != U'.' && c != U'-')
       allPlain = false;
   }

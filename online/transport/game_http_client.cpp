@@ -78,12 +78,11 @@ void GameHttpClient::Send(const std::string& path, Packet packet, ResponseHandle
   engine::Component* host = host_.get();
   if (!host) {
     // Without its host no request could ever complete on the frame loop.
-    engine::Log::Error("GameHTTPClient - host component is gone; request to " + path +
-                       " not sent");
+    engine::Log::Error("GameHTTPClient - host component is gone; request to " + path + " not sent");
     return;
   }
-  engine::Run(host, SendRequest(shared_from_this(), path, std::move(packet),
-                                std::move(onResponse), std::move(onError), timeoutSeconds));
+  engine::Run(host, SendRequest(shared_from_this(), path, std::move(packet), std::move(onResponse),
+                                std::move(onError), timeoutSeconds));
 }
 
 engine::Task<void> GameHttpClient::SendRequest(std::shared_ptr<GameHttpClient> self,
@@ -129,8 +128,8 @@ std::shared_ptr<GameHttpClient::Response> GameHttpClient::ReceiveResponse(Pendin
     case engine::WebRequestResult::ConnectionError:
       engine::Log::Warning("GameHTTPClient - Network error: " + www.error() +
                            " [Error Code: " + std::to_string(www.responseCode()) + "]");
-      CallError(pending.errorHandler, www.error() == kTimeoutText ? "ERR_TIMEOUT"
-                                                                  : "ERR_NETWORK_ERROR");
+      CallError(pending.errorHandler,
+                www.error() == kTimeoutText ? "ERR_TIMEOUT" : "ERR_NETWORK_ERROR");
       return nullptr;
     case engine::WebRequestResult::ProtocolError:
       engine::Log::Warning("GameHTTPClient - HTTP error: " + std::to_string(www.responseCode()));
@@ -170,8 +169,7 @@ std::shared_ptr<GameHttpClient::Response> GameHttpClient::ReceiveResponse(Pendin
 void GameHttpClient::UpdateServerTime(const Response& message) {
   // A reply without a server clock says nothing about the difference.
   if (!message.responseServerTime) return;
-  const double m =
-      (engine::DateTime::Now() - *message.responseServerTime).totalMilliseconds();
+  const double m = (engine::DateTime::Now() - *message.responseServerTime).totalMilliseconds();
   double& stored = serverTimeDifferenceInMilliseconds;
   if (stored == 0 || m < stored || m - stored > kServerTimeJumpMilliseconds) stored = m;
 }

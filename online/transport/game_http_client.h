@@ -64,12 +64,11 @@ class GameHttpClient : public std::enable_shared_from_this<GameHttpClient> {
   void RequestServerStatus(ResponseHandler onResponse, ErrorHandler onError, int timeoutSeconds);
   void RequestLogin(const Login& login, ResponseHandler onResponse, ErrorHandler onError,
                     int timeoutSeconds);
-  void RequestUnbindLogin(const Unbind& unbind, ResponseHandler onResponse,
-                          ErrorHandler onError, int timeoutSeconds);
+  void RequestUnbindLogin(const Unbind& unbind, ResponseHandler onResponse, ErrorHandler onError,
+                          int timeoutSeconds);
   // Signed with the player id, carrying the login request as authorisation.
-  void RequestMessage(const Message& message, const std::string& playerId,
-                      const Login& login, ResponseHandler onResponse, ErrorHandler onError,
-                      int timeoutSeconds);
+  void RequestMessage(const Message& message, const std::string& playerId, const Login& login,
+                      ResponseHandler onResponse, ErrorHandler onError, int timeoutSeconds);
 
   // The device's local time now, corrected by the measured difference.
   engine::DateTime GetServerTime() const;

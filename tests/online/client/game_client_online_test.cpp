@@ -179,7 +179,9 @@ TEST_F(GameClientOnlineTest, RequestsBeforeTheHttpClientReportAnError) {
     EXPECT_EQ(o->errors, 1);
     EXPECT_EQ(o->error, "Error: HTTP client is not started!");
   }
-  EXPECT_EQ(client_->GetServerTime().kind(), engine::DateTime::Now().kind());
+  engine::DateTime::SetUtcClock([] { return engine::DateTime(2026, 4, 5).ticks(); });
+  EXPECT_EQ(client_->GetServerTime(), engine::DateTime::Now()) << "the device's time";
+  engine::DateTime::SetUtcClock({});
 }
 
 TEST_F(GameClientOnlineTest, MessageCarriesTheCachedLogin) {
@@ -220,8 +222,8 @@ TEST_F(GameClientOnlineTest, UnauthorizedMessageLogsInOnceAndResendsOnce) {
   EXPECT_EQ(o.replies, 1);
   EXPECT_EQ(o.errors, 0);
   EXPECT_TRUE(o.reply->IsResponseSuccess());
-  EXPECT_EQ(Paths(), (std::vector<std::string>{"/requestMessage", "/requestLogin",
-                                                "/requestMessage"}));
+  EXPECT_EQ(Paths(),
+            (std::vector<std::string>{"/requestMessage", "/requestLogin", "/requestMessage"}));
 }
 
 TEST_F(GameClientOnlineTest, FailedReloginEndsTheMessageWithAnError) {
@@ -234,8 +236,8 @@ TEST_F(GameClientOnlineTest, FailedReloginEndsTheMessageWithAnError) {
   Outcome o = Analytic();
   EXPECT_EQ(o.calls(), 1);
   EXPECT_EQ(o.error, "ERR_HTTP_ERROR");
-  EXPECT_EQ(Paths(), (std::vector<std::string>{"/requestMessage", "/requestLogin",
-                                                "/requestLogin", "/requestLogin"}));
+  EXPECT_EQ(Paths(), (std::vector<std::string>{"/requestMessage", "/requestLogin", "/requestLogin",
+                                               "/requestLogin"}));
 }
 
 TEST_F(GameClientOnlineTest, UnusableLoginRepliesAreOneProcessingError) {
@@ -247,8 +249,10 @@ TEST_F(GameClientOnlineTest, UnusableLoginRepliesAreOneProcessingError) {
 
   ResponseClientAnalytics wrongType("SUCCESS");
   com::tvk::game::model::response::ResponseLogin undated("SUCCESS");
-  undated.responsePlayerData = com::tvk::porrel::game::model::Player(engine::serial::blank).ToData();
-  for (const auto* reply : std::initializer_list<const GameClient::Response*>{&wrongType, &undated}) {
+  undated.responsePlayerData =
+      com::tvk::porrel::game::model::Player(engine::serial::blank).ToData();
+  for (const auto* reply :
+       std::initializer_list<const GameClient::Response*>{&wrongType, &undated}) {
     server().Control({{"garbage", 1}, {"garbageBody", *ResponsePacket(*reply).ToData()}});
     int loggedIn = 0;
     auto subscription = client_->OnLoggedInEvent.Add([&] { ++loggedIn; });

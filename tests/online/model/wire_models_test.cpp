@@ -7,11 +7,11 @@
 
 namespace {
 namespace tvk = com::tvk;
+using engine::DateTime;
 using tvk::common::model::request::RequestMessage;
 using tvk::common::model::request::RequestPacket;
 using tvk::common::model::response::ResponseMessage;
 using tvk::common::model::response::ResponsePacket;
-using engine::DateTime;
 using tvk::game::model::config::ConfigServerStatus;
 using tvk::game::model::request::RequestLogin;
 using tvk::game::model::response::ResponseLogin;
@@ -20,7 +20,9 @@ using tvk::porrel::game::model::request::RequestClientAnalytics;
 
 class WireModelsTest : public porrel::testing::EngineTest {};
 
-RequestLogin Login() { return RequestLogin("GUEST", "u1", "tok", "LinuxPlayer", "dev", "Unknown", {}); }
+RequestLogin Login() {
+  return RequestLogin("GUEST", "u1", "tok", "LinuxPlayer", "dev", "Unknown", {});
+}
 
 TEST_F(WireModelsTest, MessagesGetFreshIdsAndPacketsCarryThem) {
   RequestClientAnalytics a("LEVEL_START", "LEVEL_1", 1), b("LEVEL_START", "LEVEL_1", 1);
@@ -53,8 +55,7 @@ TEST_F(WireModelsTest, SignatureFollowsTheSeed) {
   EXPECT_EQ(byPath.requestSignature->size(), 40u);
   EXPECT_NE(byPath.requestSignature, byPlayer.requestSignature);
   const std::string s = "/requestLogin" + *byPath.requestMessageData;
-  EXPECT_EQ(*byPath.requestSignature,
-            Tovrin::CodecUtil::Sha1(s + Tovrin::CodecUtil::Md5(s)));
+  EXPECT_EQ(*byPath.requestSignature, Tovrin::CodecUtil::Sha1(s + Tovrin::CodecUtil::Md5(s)));
   EXPECT_TRUE(byPath.IsSignatureValid("/requestLogin"));
   EXPECT_FALSE(byPath.IsSignatureValid("player-1"));
   EXPECT_FALSE(byPath.requestAuthData);
@@ -93,8 +94,8 @@ TEST_F(WireModelsTest, SuccessIsNoStatusOrExactlySuccess) {
   const struct {
     std::optional<std::string> status;
     bool success;
-  } cases[] = {{std::nullopt, true}, {"SUCCESS", true}, {"success", false},
-               {"ERR_UNAUTHORIZED", false}};
+  } cases[] = {
+      {std::nullopt, true}, {"SUCCESS", true}, {"success", false}, {"ERR_UNAUTHORIZED", false}};
   for (const auto& c : cases) {
     ResponseLogin reply(engine::serial::blank);
     reply.responseStatus = c.status;
