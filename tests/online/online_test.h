@@ -24,17 +24,6 @@ class OnlineTest : public EngineTest {
 
   static FakeGameServer& server() { return *server_; }
 
-  // Runs frames, with a little real time between them, until the condition holds; false when
-  // it still does not after `seconds`.
-  static bool RunUntil(const std::function<bool()>& condition, double seconds = 15) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (std::chrono::steady_clock::now() < deadline) {
-      Frames(1);
-      if (condition()) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return false;
-  }
   // A few more frames, for callbacks that must not come.
   static void Settle() {
     for (int i = 0; i < 20; ++i) {

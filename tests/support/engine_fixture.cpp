@@ -1,6 +1,8 @@
 #include "tests/support/engine_fixture.h"
 
+#include <chrono>
 #include <cstdlib>
+#include <thread>
 #include <random>
 
 #include "engine/core/application.h"
@@ -27,6 +29,16 @@ void EngineTest::TearDown() {
 
 void EngineTest::Frames(int n, float dt) {
   for (int i = 0; i < n; ++i) engine::Engine::Tick(dt);
+}
+
+bool EngineTest::RunUntil(const std::function<bool()>& condition, double seconds) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  while (std::chrono::steady_clock::now() < deadline) {
+    Frames(1);
+    if (condition()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return false;
 }
 
 std::filesystem::path SourceDir() {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 
 namespace porrel::testing {
 
@@ -14,6 +15,9 @@ class EngineTest : public ::testing::Test {
 
   // Runs n frames of dt seconds each.
   static void Frames(int n, float dt = 1.0f / 60);
+  // Runs frames, with a little real time between them, until the condition holds (for work of
+  // other threads and processes); false when it still does not after `seconds`.
+  static bool RunUntil(const std::function<bool()>& condition, double seconds = 15);
 
   const std::filesystem::path& dataDir() const { return dataDir_; }
 

@@ -55,17 +55,6 @@ class WebRequestTest : public porrel::testing::EngineTest {
 
   std::string Url(const std::string& path) const { return server_->baseUrl() + path; }
 
-  // Runs frames, with a little real time between them, until the condition holds; false when
-  // it still does not after `seconds`.
-  static bool RunUntil(const std::function<bool()>& condition, double seconds = 10) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (std::chrono::steady_clock::now() < deadline) {
-      Frames(1);
-      if (condition()) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return false;
-  }
   static bool RunUntilDone(std::vector<WebRequest*> requests, double seconds = 10) {
     return RunUntil(
         [&] {
