@@ -228,6 +228,8 @@ inline Delay NextFrame() { return Delay(0, Clock::Unscaled); }
 // holds. An exception from the predicate comes out of the co_await.
 class WaitUntil {
  public:
+  // g++ 12 destroys a capturing lambda written inside a co_await expression twice: name the
+  // predicate first (auto ready = [...] {...}; co_await WaitUntil(ready);).
   explicit WaitUntil(std::function<bool()> predicate) : predicate_(std::move(predicate)) {}
   bool await_ready() const noexcept { return false; }
   void await_suspend(std::coroutine_handle<> h) {

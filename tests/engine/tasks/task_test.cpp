@@ -93,6 +93,35 @@ TEST_F(TaskTest, WaitUntilTestsFromTheNextFrameOn) {
   EXPECT_EQ(later.frames.size(), 2u);
 }
 
+Task<> WaitForDeath(Ref<GameObject> watched, bool& seen) {
+  // Named first: g++ 12 destroys a capturing lambda inside a co_await expression twice.
+  auto dead = [watched] { return !watched.IsAlive(); };
+  co_await WaitUntil(dead);
+  seen = true;
+}
+
+TEST_F(TaskTest, APredicateHoldingARefOutlivesItsTarget) {
+  GameObject* go = GameObject::Create("watched");
+  bool seen = false;
+  Task<> t = WaitForDeath(Ref<GameObject>(go), seen);
+  Frames(2);
+  Destroy(go);
+  Frames(2);
+  EXPECT_TRUE(seen);
+  EXPECT_TRUE(t.IsCompleted());
+
+  // Dropped with its owner while waiting: the predicate goes with the frame.
+  GameObject* owner = GameObject::Create("owner");
+  GameObject* other = GameObject::Create("other");
+  bool never = false;
+  engine::Run(owner, WaitForDeath(Ref<GameObject>(other), never));
+  Frames(1);
+  Destroy(owner);
+  Destroy(other);
+  Frames(3);
+  EXPECT_FALSE(never);
+}
+
 TEST_F(TaskTest, EndOfFrameResumesAfterTheFrameWork) {
   std::vector<std::string> order;
   class Late : public Component {
