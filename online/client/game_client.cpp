@@ -55,6 +55,12 @@ void GameClient::IncreaseStageLevel() {
   engine::Settings::SetInt(kCurrentLevelKey, CurrentLevel);
 }
 
+void GameClient::DoSendAnalytic(const std::string& requestDataType,
+                                const std::string& requestDataSource, std::function<void()>,
+                                std::function<void(const std::string&)>) {
+  SentAnalytics.push_back({requestDataType, requestDataSource});
+}
+
 double GameClient::GetCurrentLevelGoal() const {
   return static_cast<double>(LevelConfig.GetLevelGoal(CurrentLevel));
 }

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/content/assets.h"
 #include "engine/core/component.h"
@@ -61,6 +63,16 @@ class GameClient : public engine::Component {
   // The goal of the current level (the first entry's when the level is absent); throws
   // LevelTableError on an empty table.
   double GetCurrentLevelGoal() const;
+  // Sends an analytics event. Until the online client is connected the event is only
+  // recorded in SentAnalytics, and neither callback runs.
+  void DoSendAnalytic(const std::string& requestDataType, const std::string& requestDataSource,
+                      std::function<void()> onSuccess = {},
+                      std::function<void(const std::string&)> onError = {});
+  struct AnalyticEvent {
+    std::string type;
+    std::string source;
+  };
+  std::vector<AnalyticEvent> SentAnalytics;
   static void InitializeStatic();
 
   void Awake() override;
