@@ -1,0 +1,312 @@
+#include "game/controller/card_lane_controller.h"
+
+#include <algorithm>
+#include <exception>
+#include <string>
+#include <utility>
+
+#include "engine/content/content.h"
+#include "engine/core/log.h"
+#include "engine/tween/tweens.h"
+#include "engine/ui/canvas.h"
+#include "game/controller/game_controller.h"
+#include "sound/sound_manager.h"
+
+namespace Porrel {
+
+ENGINE_REGISTER_COMPONENT(StoveViewController, "Porrel.StoveViewController");
+ENGINE_REGISTER_COMPONENT(CardLaneController, "Porrel.CardLaneController");
+
+namespace {
+constexpr const char* kStoveTemplate = "Stove";
+constexpr const char* kPanTemplate = "Pan";
+constexpr const char* kIngredientTemplate = "Ingredient";
+constexpr float kSlideSeconds = 0.05f;
+constexpr float kFadeSeconds = 0.2f;
+constexpr float kFlySeconds = 0.5f;
+
+engine::AsyncOperationHandle<engine::GameObject> LoadTemplate(std::string_view address,
+                                                              engine::Ref<engine::GameObject>& into,
+                                                              const engine::Object* owner) {
+  auto handle = engine::Content::LoadAssetAsync<engine::GameObject>(address);
+  handle.WaitForCompletion();
+  into = handle.Result();
+  if (!into) {
+    engine::Log::Error("CardLaneController: cannot load the template \"" + std::string(address) +
+                           "\": " + handle.OperationException().value_or("no such template"),
+                       owner);
+    if (handle.IsValid()) engine::Content::Release(handle);
+    return {};
+  }
+  return handle;
+}
+
+engine::Transform* FindTransform(const char* name) {
+  engine::GameObject* object = engine::GameObject::Find(name);
+  if (!object) engine::Log::Error(std::string("CardLaneController: no ") + name);
+  return object ? object->transform() : nullptr;
+}
+}  // namespace
+
+void StoveViewController::Start() {
+  UIViewController::Start();
+  ingredientVC = GetComponent<IngredientViewController>();
+  if (engine::Transform* fire = transform()->Find("[Fire]")) {
+    fire_ = fire->gameObject();
+    engine::Tweens::Scale(fire, 1.2f, 0.1f)
+        ->SetEase(engine::Ease::InOutBounce)
+        ->SetLoops(-1, engine::LoopType::Yoyo);
+  }
+}
+
+void StoveViewController::OnDestroy() {
+  UIViewController::OnDestroy();
+  if (fire_) engine::Tweens::KillAll(fire_.get());
+}
+
+void StoveViewController::SetIngredient(int32_t index) {
+  if (ingredientVC) ingredientVC->SetIngredientSprite(index);
+}
+
+int32_t StoveViewController::GetIngredientIndex() const {
+  return ingredientVC ? ingredientVC->IngredientIndex : -1;
+}
+
+CardLaneController* CardLaneController::Create() {
+  GameController* game = GameController::Current.get();
+  engine::GameObject* object =
+      engine::GameObject::Create("CardLaneController", game ? game->gameObject() : nullptr);
+  auto* lane = object->AddComponent<CardLaneController>();
+  lane->Initialize();
+  return lane;
+}
+
+void CardLaneController::Initialize() {
+  if (initialized) return;
+  initialized = true;
+  StoveContainer = FindTransform("[StoveContainer]");
+  TrashGO = FindTransform("[TrashCan]");
+  // All three are copied all through play; a released template would be unloaded at once.
+  stoveHandle_ = LoadTemplate(kStoveTemplate, StovePrefab, this);
+  panHandle_ = LoadTemplate(kPanTemplate, PanPrefab, this);
+  ingredientHandle_ = LoadTemplate(kIngredientTemplate, PlainIngredient, this);
+}
+
+void CardLaneController::OnDestroy() {
+  Component::OnDestroy();
+  initialized = false;
+  for (auto* handle : {&stoveHandle_, &panHandle_, &ingredientHandle_})
+    if (handle->IsValid()) engine::Content::Release(*handle);
+}
+
+void CardLaneController::InstantiateStove(int32_t limit) {
+  ++generation_;
+  HolderLimit = limit;
+  if (StoveContainer) {
+    for (int i = StoveContainer->childCount() - 1; i >= 0; --i)
+      engine::Destroy(StoveContainer->GetChild(i)->gameObject());
+  }
+  for (auto& pan : PanVCs)
+    if (pan) engine::Destroy(pan->gameObject());
+  PanVCs.clear();
+  slots_.clear();
+  AnimationTaskList2.clear();
+  AnimationSortBlock = false;
+  // The old level's deliveries are dropped with it: nothing of theirs is awaited any more.
+  AnimDone = true;
+  if (!StoveContainer || !StovePrefab) return;
+  for (int32_t i = 0; i < limit; ++i) {
+    engine::GameObject* slot = engine::Instantiate(*StovePrefab, StoveContainer.get());
+    slot->SetName("Stove_" + std::to_string(i));
+    // The pans share the container with the slots, so no layout group may own it: the slots
+    // stand side by side around its centre, a slot's width apart.
+    if (auto* rect = dynamic_cast<engine::RectTransform*>(slot->transform()))
+      rect->SetAnchoredPosition({(i - (limit - 1) / 2.0f) * rect->sizeDelta().x, 0});
+    slots_.emplace_back(slot->transform());
+  }
+}
+
+void CardLaneController::ActivateStove(int32_t ingredientIndex) {
+  AnimationTaskList2.push_back([this, ingredientIndex] {
+    if (static_cast<int32_t>(PanVCs.size()) >= HolderLimit || !PanPrefab || !StoveContainer) return;
+    const engine::Vector3 at = GetInactiveStovePos();
+    engine::GameObject* object = engine::Instantiate(*PanPrefab, StoveContainer.get());
+    auto* pan = object->GetComponent<StoveViewController>();
+    if (!pan) {
+      engine::Log::Error("CardLaneController: the pan template has no pan view", this);
+      engine::Destroy(object);
+      AnimationTaskList2.pop_front();
+      return;
+    }
+    object->transform()->SetPosition(at);
+    pan->SetIngredient(ingredientIndex);
+    PanVCs.emplace_back(pan);
+    AnimationSortBlock = true;
+    engine::Run(this, Place(generation_));
+  });
+}
+
+engine::Task<> CardLaneController::Place(uint64_t generation) {
+  co_await AddNewIngredient2(static_cast<int32_t>(PanVCs.size()) - 1);
+  if (Current(generation) && !AnimationTaskList2.empty()) AnimationTaskList2.pop_front();
+}
+
+void CardLaneController::Update() {
+  Component::Update();
+  if (!AnimationTaskList2.empty() && !AnimationSortBlock) AnimationTaskList2.front()();
+}
+
+engine::Vector3 CardLaneController::GetStovePosition(int32_t stoveIndex) const {
+  if (stoveIndex < 0 || stoveIndex >= static_cast<int32_t>(slots_.size()) || !slots_[stoveIndex])
+    return {};
+  return slots_[stoveIndex]->position();
+}
+
+engine::Vector3 CardLaneController::GetInactiveStovePos() const {
+  return GetStovePosition(static_cast<int32_t>(PanVCs.size()));
+}
+
+std::vector<int32_t> CardLaneController::PanCodes() const {
+  std::vector<int32_t> codes;
+  for (const auto& pan : PanVCs) codes.push_back(pan ? pan->GetIngredientIndex() : -1);
+  return codes;
+}
+
+engine::Task<> CardLaneController::AddNewIngredient2(int32_t latestStoveIndex) {
+  const uint64_t generation = generation_;
+  const int32_t code = PanVCs[latestStoveIndex]->GetIngredientIndex();
+  int32_t insertAt = -1;
+  for (int32_t i = static_cast<int32_t>(PanVCs.size()) - 1; i >= 0; --i) {
+    if (i == latestStoveIndex || PanVCs[i]->GetIngredientIndex() != code) continue;
+    insertAt = i + 1;
+    if (insertAt != latestStoveIndex) {
+      try {
+        co_await SortStove(insertAt, latestStoveIndex);
+      } catch (const engine::TaskCanceledError&) {
+        throw;
+      } catch (const std::exception& error) {
+        engine::Log::Error(std::string("CardLaneController: sorting failed: ") + error.what(),
+                           this);
+      }
+      if (!Current(generation)) co_return;
+    }
+    break;
+  }
+  if (insertAt < 0) insertAt = latestStoveIndex;
+  co_await CheckFor3Tiles(insertAt - 2);
+  if (!Current(generation)) co_return;
+  AnimationSortBlock = false;
+  GameController* game = GameController::Current.get();
+  if (!game) co_return;
+  if (static_cast<int32_t>(PanVCs.size()) == HolderLimit)
+    game->DisplayGameOver();
+  else
+    game->MVPCheckEndGame();
+}
+
+engine::Task<> CardLaneController::MovePan(StoveViewController* pan, int32_t slot) {
+  co_await engine::Tweens::Move(pan->transform(), GetStovePosition(slot), kSlideSeconds);
+}
+
+engine::Task<> CardLaneController::SortStove(int32_t moveToIndex, int32_t moveFromIndex) {
+  const uint64_t generation = generation_;
+  engine::Ref<StoveViewController> pan = PanVCs.at(moveFromIndex);
+  co_await MovePan(pan.get(), moveToIndex);
+  if (!Current(generation)) co_return;
+  PanVCs.erase(PanVCs.begin() + moveFromIndex);
+  PanVCs.insert(PanVCs.begin() + moveToIndex, pan);
+  std::vector<engine::Task<>> slides;
+  for (size_t i = moveToIndex + 1; i < PanVCs.size(); ++i)
+    slides.push_back(MovePan(PanVCs[i].get(), static_cast<int32_t>(i)));
+  co_await engine::WhenAll(std::move(slides));
+}
+
+engine::Task<> CardLaneController::CheckFor3Tiles(int32_t startIndex) {
+  if (startIndex < 0 || startIndex + 2 >= static_cast<int32_t>(PanVCs.size())) co_return;
+  const int32_t code = PanVCs[startIndex]->GetIngredientIndex();
+  if (PanVCs[startIndex + 1]->GetIngredientIndex() != code ||
+      PanVCs[startIndex + 2]->GetIngredientIndex() != code)
+    co_return;
+  co_await Eliminate3TileGroup(startIndex);
+}
+
+engine::Task<> CardLaneController::Eliminate3TileGroup(int32_t startIndex) {
+  const uint64_t generation = generation_;
+  co_await engine::Delay(0.1f);
+  if (!Current(generation)) co_return;
+  const int32_t code = PanVCs[startIndex]->GetIngredientIndex();
+  Tovrin::SoundManager::PostEvent("Match3SFX", 1);
+  std::vector<std::shared_ptr<engine::Tweener>> fades;
+  for (int32_t i = startIndex; i < startIndex + 3; ++i)
+    fades.push_back(engine::Tweens::Fade(PanVCs[i]->canvasGroup(), 0, kFadeSeconds));
+  for (const auto& fade : fades) co_await fade;
+  if (!Current(generation)) co_return;
+  if (GameController* game = GameController::Current.get()) game->ReduceTile();
+  const engine::Vector3 from = GetStovePosition(startIndex + 1) + engine::Vector3{0, 50, 0};
+  IngredientFlyToTrashAnim(code, from);
+  const auto count = static_cast<int32_t>(PanVCs.size());
+  RemovePan(startIndex, 3);
+  if (startIndex + 3 < count) co_await CollapseStove();
+}
+
+engine::GameObject* CardLaneController::MakeCookedIngredient(engine::Transform* parent,
+                                                             int32_t code, engine::Vector3 from) {
+  if (!PlainIngredient || !parent) return nullptr;
+  engine::GameObject* object = engine::Instantiate(*PlainIngredient, parent);
+  if (auto* view = object->GetComponent<IngredientViewController>())
+    view->SetIngredientSprite(code);
+  object->transform()->SetPosition(from);
+  return object;
+}
+
+void CardLaneController::IngredientFlyToTrashAnim(int32_t ingredientCode,
+                                                  engine::Vector3 worldPosFrom) {
+  engine::GameObject* object = MakeCookedIngredient(TrashGO.get(), ingredientCode, worldPosFrom);
+  auto* group = object ? object->GetComponent<engine::CanvasGroup>() : nullptr;
+  if (!group) {
+    if (object) engine::Destroy(object);
+    return;
+  }
+  const engine::Ref<engine::GameObject> cooked(object);
+  const engine::Ref<engine::Transform> trash = TrashGO;
+  engine::Tweens::Fade(group, 1, kFadeSeconds)->OnComplete([cooked, trash] {
+    if (!cooked || !trash || trash->childCount() == 0) return;
+    engine::Transform* can = trash->GetChild(0);
+    const engine::Ref<engine::Transform> canRef(can);
+    engine::Tweens::Move(cooked->transform(), can->position(), kFlySeconds)
+        ->OnComplete([cooked, canRef] {
+          if (canRef) engine::Tweens::ShakeRotation(canRef.get(), 0.5f, 20, 10, 90, true);
+          if (!cooked) return;
+          engine::Tweens::KillAll(cooked.get());
+          engine::Destroy(cooked.get());
+        });
+  });
+}
+
+void CardLaneController::RemovePan(int32_t index, int32_t range) {
+  const int32_t size = static_cast<int32_t>(PanVCs.size());
+  const int32_t count = range <= 0 ? 1 : range;
+  if (index < 0 || index >= size) return;
+  const int32_t end = std::min(size, index + count);
+  for (int32_t i = index; i < end; ++i)
+    if (PanVCs[i]) engine::Destroy(PanVCs[i]->gameObject());
+  PanVCs.erase(PanVCs.begin() + index, PanVCs.begin() + end);
+}
+
+engine::Task<> CardLaneController::CollapseStove() {
+  std::vector<engine::Task<>> slides;
+  for (size_t i = 0; i < PanVCs.size(); ++i)
+    slides.push_back(MovePan(PanVCs[i].get(), static_cast<int32_t>(i)));
+  co_await engine::WhenAll(std::move(slides));
+}
+
+std::optional<std::vector<int32_t>> CardLaneController::PopLast3Ingredient() {
+  if (PanVCs.empty()) return std::nullopt;
+  std::vector<int32_t> codes = PanCodes();
+  codes.resize(std::min<size_t>(codes.size(), 3));
+  RemovePan(0, static_cast<int32_t>(codes.size()));
+  engine::Run(this, CollapseStove());
+  return codes;
+}
+
+}  // namespace Porrel

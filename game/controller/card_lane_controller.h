@@ -1,0 +1,100 @@
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include "engine/content/handle.h"
+#include "engine/core/component.h"
+#include "engine/core/game_object.h"
+#include "engine/core/math.h"
+#include "engine/core/object.h"
+#include "engine/core/transform.h"
+#include "engine/tasks/task.h"
+#include "game/board/ingredient_view_controller.h"
+#include "ui_toolkit/views/ui_view_controller.h"
+
+namespace Porrel {
+
+// A pan in the stove lane; its ingredient view carries its code.
+class StoveViewController : public UIToolKit::UIViewController {
+ public:
+  engine::Ref<IngredientViewController> ingredientVC;
+
+  void Start() override;
+  void OnDestroy() override;
+  void SetIngredient(int32_t index);
+  int32_t GetIngredientIndex() const;
+
+  template <class V>
+  void VisitFields(V& v) {
+    UIViewController::VisitFields(v);
+    v("ingredientVC", ingredientVC);
+  }
+
+ private:
+  engine::Ref<engine::GameObject> fire_;
+};
+
+// The row of stove slots: every played tile becomes a pan here, placed one after the other;
+// alike pans are grouped, three alike are eliminated and the cooked ingredient delivered.
+class CardLaneController : public engine::Component {
+ public:
+  bool initialized = false;
+  engine::Ref<engine::GameObject> StovePrefab;
+  engine::Ref<engine::GameObject> PanPrefab;
+  engine::Ref<engine::GameObject> PlainIngredient;
+  engine::Ref<engine::Transform> StoveContainer;
+  engine::Ref<engine::Transform> TrashGO;
+  std::vector<engine::Ref<StoveViewController>> PanVCs;
+  int32_t HolderLimit = 6;
+  // Pending placements, first in first out; a task removes itself when its placement is done.
+  std::deque<std::function<void()>> AnimationTaskList2;
+  // False while a cooked ingredient flies to the customers.
+  bool AnimDone = true;
+  // A placement is running: the queue waits.
+  bool AnimationSortBlock = false;
+
+  // A new lane under the current game controller's object, initialized.
+  static CardLaneController* Create();
+  void Initialize();
+  // Rebuilds the lane with `limit` slots; pans and pending placements of before are dropped.
+  void InstantiateStove(int32_t limit);
+  void ActivateStove(int32_t ingredientIndex);
+  engine::Vector3 GetStovePosition(int32_t stoveIndex) const;
+  engine::Vector3 GetInactiveStovePos() const;
+  engine::Task<> AddNewIngredient2(int32_t latestStoveIndex);
+  engine::Task<> SortStove(int32_t moveToIndex, int32_t moveFromIndex);
+  engine::Task<> CheckFor3Tiles(int32_t startIndex);
+  engine::Task<> Eliminate3TileGroup(int32_t startIndex);
+  void IngredientFlyToTrashAnim(int32_t ingredientCode, engine::Vector3 worldPosFrom);
+  void RemovePan(int32_t index, int32_t range);
+  engine::Task<> CollapseStove();
+  std::optional<std::vector<int32_t>> PopLast3Ingredient();
+
+  // The ingredient codes of the pans, in lane order.
+  std::vector<int32_t> PanCodes() const;
+
+  void Update() override;
+  void OnDestroy() override;
+
+ private:
+  engine::Task<> Place(uint64_t generation);
+  engine::Task<> MovePan(StoveViewController* pan, int32_t slot);
+  // A cooked ingredient made under `parent` at `from`, faded in; null without a template.
+  engine::GameObject* MakeCookedIngredient(engine::Transform* parent, int32_t code,
+                                           engine::Vector3 from);
+  // Still the level this work began in.
+  bool Current(uint64_t generation) const { return generation == generation_; }
+
+  engine::AsyncOperationHandle<engine::GameObject> stoveHandle_;
+  engine::AsyncOperationHandle<engine::GameObject> panHandle_;
+  engine::AsyncOperationHandle<engine::GameObject> ingredientHandle_;
+  // The slots of the current level, in lane order.
+  std::vector<engine::Ref<engine::Transform>> slots_;
+  uint64_t generation_ = 0;
+};
+
+}  // namespace Porrel

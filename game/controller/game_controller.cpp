@@ -1,0 +1,171 @@
+#include "game/controller/game_controller.h"
+
+#include <exception>
+#include <utility>
+
+#include "engine/core/application.h"
+#include "engine/core/engine.h"
+#include "engine/core/log.h"
+#include "engine/core/singleton.h"
+#include "engine/flow/fsm.h"
+#include "game/board/board_controller.h"
+#include "game/board/card.h"
+#include "game/controller/card_lane_controller.h"
+#include "online/client/game_client.h"
+
+namespace Porrel {
+
+ENGINE_REGISTER_COMPONENT(GameController, "Porrel.GameController");
+ENGINE_STATIC_RESET(GameController::InitializeStatic);
+
+using Tovrin::Common::GameClient;
+
+void GameController::InitializeStatic() { Current.Reset(); }
+
+void GameController::Awake() {
+  Component::Awake();
+  if (!engine::ClaimCurrent(Current, this, gameObject())) return;
+  BoardHost::SetCurrent(this, this);
+  engine::Screen::SetSleepTimeout(engine::Screen::NeverSleep);
+}
+
+void GameController::Start() {
+  Component::Start();
+  cardSfxCount = 0;
+  if (!board_) board_ = Porrel::BoardController::Create();
+  if (!lane_) lane_ = Porrel::CardLaneController::Create();
+}
+
+void GameController::OnDestroy() {
+  Component::OnDestroy();
+  BoardHost::ClearCurrent(this);
+  engine::ReleaseCurrent(Current, this);
+}
+
+void GameController::GetCurrentLevelConfig() {
+  GameClient* client = GameClient::Current.get();
+  if (!client || client->LevelConfig.size() == 0) {
+    engine::Log::Error("Empty Level Config", this);
+    return;
+  }
+  levelConfig_ = client->LevelConfig.GetLevelDesign(client->CurrentLevel);
+  hasLevel_ = true;
+  engine::Log::Info(levelConfig_.ToJson(), this);
+}
+
+std::string GameController::GetCurrentLevelString() const {
+  return "LEVEL_" + std::to_string(levelConfig_.Level);
+}
+
+void GameController::SendAnalytic(const std::string& type, const std::string& source) const {
+  if (GameClient* client = GameClient::Current.get()) client->DoSendAnalytic(type, source);
+}
+
+void GameController::RestartGame() {
+  GetCurrentLevelConfig();
+  if (!hasLevel_) return;  // nothing to set up; the error is logged
+  ++levelGeneration_;
+  levelEnded_ = false;
+  SendAnalytic("PLAY_ATTEMPT", GetCurrentLevelString());
+  Score = 0;
+  SetScoreEvent.Raise(0);
+  TotalTile = 0;
+  TotalMove = 0;
+  CookedIngredient.clear();
+  if (board_) {
+    board_->SetupDefaultBoard();
+    TotalTile = static_cast<int32_t>(board_->CardList.size());
+  }
+  SetTileNumEvent.Raise(TotalTile);
+  if (GameClient* client = GameClient::Current.get())
+    SetLevelLobbyEvent.Raise(client->CurrentLevel);
+  if (lane_) lane_->InstantiateStove(board_ ? board_->HolderLimit : 7);
+  IsGameRunning = true;
+}
+
+void GameController::UserRestartGame() {
+  SendAnalytic(TotalMove < 5 ? "GAME_RESTART_LESS_THAN_5" : "GAME_RESTART",
+               GetCurrentLevelString());
+  RestartGame();
+}
+
+void GameController::PlayCard(Card* card) {
+  const engine::Vector3 target = lane_ ? lane_->GetInactiveStovePos() : engine::Vector3{};
+  engine::Run(this, PlayCardAnimation(engine::Ref<Card>(card), target));
+}
+
+engine::Task<> GameController::PlayCardAnimation(engine::Ref<Card> card, engine::Vector3 target) {
+  const uint64_t generation = levelGeneration_;
+  Card* tile = card.get();
+  const int32_t code = tile->GetIngriedentIndex();
+  ++TotalMove;
+  co_await tile->PlayFlyAnimation(target, true, nullptr, false);
+  // A restart during the flight: the tile belonged to the old board.
+  if (generation != levelGeneration_) co_return;
+  if (board_) {
+    board_->PopCard(tile);
+    board_->CalculateCoveredTiles();
+  }
+  if (lane_) lane_->ActivateStove(code);
+}
+
+void GameController::AddScore(int32_t score) {
+  Score += score;
+  SetScoreEvent.Raise(Score);
+}
+
+void GameController::ReduceTile() {
+  TotalTile -= 3;
+  SetTileNumEvent.Raise(TotalTile);
+}
+
+void GameController::MVPCheckEndGame() { engine::Run(this, EndCheck(levelGeneration_)); }
+
+engine::Task<> GameController::EndCheck(uint64_t generation) {
+  // No cooked ingredient may still be flying to the customers.
+  do {
+    co_await engine::NextFrame();
+  } while (lane_ && !lane_->AnimDone);
+  if (generation != levelGeneration_) co_return;
+  if (TotalTile == 0) EndLevel(true);
+}
+
+void GameController::DisplayGameOver() { EndLevel(false); }
+
+void GameController::CheckForEndGame() {
+  if (TotalTile > 0) {
+    GameClient* client = GameClient::Current.get();
+    if (!client || client->LevelConfig.size() == 0 || client->GetCurrentLevelGoal() > Score) return;
+  }
+  EndLevel(true);
+}
+
+bool GameController::EndLevel(bool sendCompleted) {
+  // Several end checks can find the end at once; the level ends once per start.
+  if (levelEnded_) return false;
+  levelEnded_ = true;
+  IsGameRunning = false;
+  GameClient* client = GameClient::Current.get();
+  double goal = 0;
+  try {
+    if (client) goal = client->GetCurrentLevelGoal();
+  } catch (const std::exception& error) {
+    engine::Log::Error(std::string("GameController: no goal: ") + error.what(), this);
+  }
+  GoalCleared = goal <= static_cast<double>(Score);
+  if (GoalCleared && client) {
+    if (sendCompleted) SendAnalytic("LAST_COMPLETED_" + GetCurrentLevelString(), "");
+    client->IncreaseStageLevel();
+  }
+  engine::Fsm::BroadcastEvent("GAME_FINISH");
+  return true;
+}
+
+int64_t GameController::GetRecipeScore(int32_t recipeCode) const {
+  if (!levelConfig_.Recipes) return 0;
+  for (const Recipe& recipe : *levelConfig_.Recipes)
+    if (recipe.Id == recipeCode) return recipe.Score;
+  return 0;
+}
+
+}  // namespace Porrel

@@ -1,0 +1,89 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/core/component.h"
+#include "engine/core/event.h"
+#include "engine/core/object.h"
+#include "engine/tasks/task.h"
+#include "game/board/board_host.h"
+#include "game/level/level_design.h"
+
+namespace Porrel {
+
+class BoardController;
+class Card;
+class CardLaneController;
+
+// Runs the levels of the game scene: sets a level up, counts score, tiles and moves, decides
+// when the level ends and reports it.
+class GameController : public engine::Component, public BoardHost {
+ public:
+  static inline engine::Ref<GameController> Current;
+
+  engine::Event<int32_t> SetScoreEvent;
+  engine::Event<int32_t> SetTileNumEvent;
+  engine::Event<int32_t> SetLevelLobbyEvent;
+  int32_t Score = 0;
+  bool GoalCleared = false;
+  int32_t TotalTile = 0;
+  int32_t cardSfxCount = 0;
+  // Off when the level has ended or is paused; only the customers' timers follow it.
+  bool IsGameRunning = true;
+  std::vector<int32_t> CookedIngredient;
+  int32_t TotalMove = 0;
+
+  static void InitializeStatic();
+
+  // The sub-controllers, made before the first frame.
+  BoardController* boardController() const { return board_.get(); }
+  CardLaneController* cardLaneController() const { return lane_.get(); }
+
+  void RestartGame();
+  void UserRestartGame();
+  void GetCurrentLevelConfig();
+  std::string GetCurrentLevelString() const;
+  void AddScore(int32_t score);
+  void ReduceTile();
+  // Starts an end check that waits for the deliveries in flight; returns at once.
+  void MVPCheckEndGame();
+  // The lane is full: the level ends now.
+  void DisplayGameOver();
+  void CheckForEndGame();
+  int64_t GetRecipeScore(int32_t recipeCode) const;
+  // A restart makes a new generation: work of an older level checks it and stops.
+  uint64_t levelGeneration() const { return levelGeneration_; }
+  // The level has ended since its last start.
+  bool levelEnded() const { return levelEnded_; }
+
+  // BoardHost
+  engine::GameObject* hostObject() override { return gameObject(); }
+  const LevelDesignObject* currentLevelConfig() const override {
+    return hasLevel_ ? &levelConfig_ : nullptr;
+  }
+  int CountCardTap() override { return ++cardSfxCount; }
+  void PlayCard(Card* card) override;
+
+  void Awake() override;
+  void Start() override;
+  void OnDestroy() override;
+
+ private:
+  engine::Task<> PlayCardAnimation(engine::Ref<Card> card, engine::Vector3 target);
+  engine::Task<> EndCheck(uint64_t generation);
+  // Ends the level once per start; false when it had already ended.
+  bool EndLevel(bool sendCompleted);
+  void SendAnalytic(const std::string& type, const std::string& source) const;
+
+  engine::Ref<Porrel::BoardController> board_;
+  engine::Ref<Porrel::CardLaneController> lane_;
+  // The level entry being played, once one was found.
+  LevelDesignObject levelConfig_;
+  bool hasLevel_ = false;
+  bool levelEnded_ = false;
+  uint64_t levelGeneration_ = 0;
+};
+
+}  // namespace Porrel
