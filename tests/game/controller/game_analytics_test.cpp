@@ -1,0 +1,86 @@
+// The game core's analytics travel to the game server as real messages.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include "engine/content/assets.h"
+#include "engine/content/content.h"
+#include "engine/core/game_object.h"
+#include "engine/core/scene.h"
+#include "game/controller/game_controller.h"
+#include "localization/localizable.h"
+#include "online/client/game_client.h"
+#include "online/model/game_messages.h"
+#include "tests/online/online_test.h"
+
+namespace {
+using engine::GameObject;
+using Porrel::GameController;
+using Tovrin::Common::GameClient;
+using ResponseServerStatus = com::tvk::game::model::response::ResponseServerStatus;
+
+class GameAnalyticsTest : public porrel::testing::OnlineTest {
+ protected:
+  void SetUp() override {
+    OnlineTest::SetUp();
+    ASSERT_TRUE(engine::Content::Initialize(porrel::testing::SourceDir() / "content"));
+    ASSERT_TRUE(engine::SceneManager::LoadScene("Game Scene"));
+    std::ifstream in(porrel::testing::SourceDir() / "tests/fixtures/game/levels.json");
+    std::stringstream text;
+    text << in.rdbuf();
+    table = std::make_unique<engine::TextAsset>(text.str());
+    GameObject* clientObject = GameObject::Create("GameClient");
+    clientObject->SetActive(false);
+    client = clientObject->AddComponent<GameClient>();
+    client->jsonFile = table.get();
+    clientObject->SetActive(true);
+    Tovrin::Localizable::SetLanguage("loc_en");
+  }
+
+  // Connects, caches the server status and logs in as a guest.
+  void LogIn() {
+    client->StartHTTPClient(server().baseUrl());
+    std::shared_ptr<GameClient::Response> status;
+    client->DoRequestServerStatus([&](auto reply) { status = reply; }, [](const std::string&) {});
+    ASSERT_TRUE(RunUntil([&] { return status != nullptr; }));
+    auto reply = std::dynamic_pointer_cast<ResponseServerStatus>(status);
+    ASSERT_TRUE(reply);
+    client->CacheConfigServerStatus(reply->responseConfigServerStatus);
+    bool loggedIn = false;
+    client->DoLogin("device-login-id-0002", "guest", "", [&](auto) { loggedIn = true; },
+                    [](const std::string&) {});
+    ASSERT_TRUE(RunUntil([&] { return loggedIn; }));
+  }
+
+  // The analytics messages the server has received, as "type source".
+  std::vector<std::string> AnalyticsReceived() {
+    std::vector<std::string> out;
+    for (const auto& r : server().Requests()) {
+      const auto& m = r["message"];
+      if (r["path"] == "/requestMessage" && m.is_object() && m.contains("requestDataType"))
+        out.push_back(m["requestDataType"].get<std::string>() + " " +
+                      m["requestDataSource"].get<std::string>());
+    }
+    return out;
+  }
+
+  std::unique_ptr<engine::TextAsset> table;
+  GameClient* client = nullptr;
+};
+
+TEST_F(GameAnalyticsTest, ALevelStartReachesTheServerAsAMessage) {
+  LogIn();
+  auto* game = GameObject::Create("GameController")->AddComponent<GameController>();
+  Frames(1);
+  game->RestartGame();
+  const std::string expected = "PLAY_ATTEMPT LEVEL_" + std::to_string(client->CurrentLevel);
+  ASSERT_TRUE(RunUntil([&] { return !AnalyticsReceived().empty(); }));
+  EXPECT_EQ(AnalyticsReceived(), std::vector<std::string>{expected});
+  const auto last = server().Requests().back();
+  EXPECT_TRUE(last["signatureValid"].get<bool>()) << last.dump();
+}
+
+}  // namespace
