@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -19,6 +20,7 @@
 #include "engine/flow/action.h"
 #include "engine/flow/fsm.h"
 #include "engine/flow/graph.h"
+#include "engine/ui/selectable.h"
 #include "game/board/board_controller.h"
 #include "game/board/card.h"
 #include "game/controller/card_lane_controller.h"
@@ -29,6 +31,7 @@
 namespace {
 using engine::Content;
 using engine::GameObject;
+using Porrel::Card;
 using Porrel::CardLaneController;
 using Porrel::GameController;
 using Tovrin::Common::GameClient;
@@ -99,6 +102,51 @@ class GameControllerTest : public porrel::testing::EngineTest {
     Frames(30);
   }
 
+  // The tiles a player can tap now: shown on the board and not covered.
+  std::vector<Card*> Uncovered() const {
+    std::vector<Card*> out;
+    engine::Transform* area = game->boardController()->BoardArea();
+    for (int i = 0; i < area->childCount(); ++i) {
+      engine::GameObject* object = area->GetChild(i)->gameObject();
+      Card* card = object->GetComponent<Card>();
+      if (card && object->activeInHierarchy() && !card->IsFaded) out.push_back(card);
+    }
+    return out;
+  }
+
+  // Starts the stored level and waits until its board is laid out.
+  void StartLevel() {
+    game->RestartGame();
+    for (int i = 0; i < 600 && Uncovered().empty(); ++i) Frames(1);
+    ASSERT_FALSE(Uncovered().empty()) << "the board was laid out";
+  }
+
+  // Clicks the tile's button, as a tap on it does.
+  static bool Tap(Card* card) {
+    auto* button = card->GetComponent<engine::Button>();
+    if (!button) return false;
+    button->onClick().Invoke();
+    return true;
+  }
+
+  // Plays the level tap by tap, choosing among the uncovered tiles with `pick` (-1: stop),
+  // until the level ends or no tile is left; gives the number of taps.
+  int Play(const std::function<int(const std::vector<Card*>&)>& pick) {
+    int taps = 0;
+    while (!game->levelEnded() && taps < 100) {
+      const std::vector<Card*> tiles = Uncovered();
+      if (tiles.empty()) break;
+      const int chosen = pick(tiles);
+      if (chosen < 0) break;
+      const engine::Ref<Card> tapped(tiles[chosen]);
+      EXPECT_TRUE(Tap(tapped.get())) << "tap " << taps << " reached its tile";
+      ++taps;
+      for (int i = 0; i < 120 && tapped.IsAlive(); ++i) Frames(1);
+      Settle();
+    }
+    return taps;
+  }
+
   // Analytics go out as messages; each announces itself with this line first.
   int Sent(const std::string& type) const {
     return static_cast<int>(log.Count("===== Analytic Event : " + type + " /"));
@@ -162,6 +210,93 @@ TEST_F(GameControllerTest, AFullLaneEndsTheLevelOnceAndLeavesThePlacementQueued)
   EXPECT_EQ(client->CurrentLevel, 2) << "the stored level advanced once";
   EXPECT_EQ(Sent("LAST_COMPLETED_LEVEL_1"), 0) << "not on the full-lane path";
   EXPECT_EQ(Sent("PLAY_ATTEMPT"), 1);
+}
+
+// Level 1 has goal 0: playing every tile wins it.
+TEST_F(GameControllerTest, PlayingEveryUncoveredTileWinsTheLevelOnce) {
+  StartLevel();
+  const int tiles = game->TotalTile;
+  ASSERT_GT(tiles, 0);
+  EXPECT_EQ(Play([](const auto&) { return 0; }), tiles);
+  Frames(60);  // later end checks find the end again
+  EXPECT_TRUE(Uncovered().empty());
+  EXPECT_EQ(game->TotalTile, 0);
+  EXPECT_TRUE(lane->PanCodes().empty());
+  EXPECT_EQ(finishes, 1);
+  EXPECT_TRUE(game->GoalCleared);
+  EXPECT_FALSE(game->IsGameRunning);
+  EXPECT_EQ(client->CurrentLevel, 2);
+  EXPECT_EQ(engine::Settings::GetInt(GameClient::kCurrentLevelKey, 0), 2) << "stored once";
+  EXPECT_EQ(Sent("LAST_COMPLETED_LEVEL_1"), 1);
+}
+
+// Level 2 (goal 50, seven kinds) played so that no kind reaches three: the lane fills.
+TEST_F(GameControllerTest, FillingTheLaneWithoutATripleLosesTheLevelOnce) {
+  client->CurrentLevel = 2;
+  StartLevel();
+  const int taps = Play([this](const std::vector<Card*>& tiles) {
+    const auto codes = lane->PanCodes();
+    for (size_t i = 0; i < tiles.size(); ++i)
+      if (std::count(codes.begin(), codes.end(), tiles[i]->GetIngriedentIndex()) < 2)
+        return static_cast<int>(i);
+    return -1;
+  });
+  Frames(60);
+  EXPECT_EQ(taps, lane->HolderLimit);
+  EXPECT_EQ(static_cast<int>(lane->PanCodes().size()), lane->HolderLimit);
+  EXPECT_EQ(finishes, 1);
+  EXPECT_FALSE(game->GoalCleared);
+  EXPECT_FALSE(game->IsGameRunning);
+  EXPECT_EQ(client->CurrentLevel, 2) << "a lost level is not advanced";
+  EXPECT_EQ(Sent("LAST_COMPLETED_LEVEL_2"), 0);
+}
+
+// A restart while the old level's tiles fly, pans slide or a cooked ingredient goes to the
+// trash: nothing of that work reaches the new level, which then plays to its end as usual.
+TEST_F(GameControllerTest, ARestartDropsTheOldLevelsWorkInFlight) {
+  struct Case {
+    const char* what;
+    std::function<bool()> moment;
+  };
+  engine::Transform* trash = engine::GameObject::Find("[TrashCan]")->transform();
+  const std::vector<Case> cases = {
+      {"a tile in flight", [] { return true; }},
+      {"a placement running", [&] { return lane->AnimationSortBlock; }},
+      {"a pan fading out", [&] { return game->TotalTile > 0 && lane->PanCodes().size() >= 3; }},
+      {"a delivery to the trash", [&] { return trash->childCount() > 1; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    client->CurrentLevel = 1;
+    finishes = 0;
+    const int completedBefore = Sent("LAST_COMPLETED_LEVEL_1");
+    StartLevel();
+    const int tiles = game->TotalTile;
+    // Taps every tile as soon as it shows, without waiting for anything, until the moment.
+    bool reached = false;
+    for (int frame = 0; frame < 300 && !reached; ++frame) {
+      for (Card* tile : Uncovered()) Tap(tile);
+      reached = c.moment();
+      if (!reached) Frames(1);
+    }
+    ASSERT_TRUE(reached);
+    game->RestartGame();
+    Frames(120);
+    EXPECT_TRUE(lane->PanCodes().empty()) << "no old pan reached the new lane";
+    EXPECT_TRUE(lane->AnimationTaskList2.empty());
+    EXPECT_EQ(game->TotalTile, tiles);
+    EXPECT_EQ(game->Score, 0);
+    EXPECT_FALSE(Uncovered().empty()) << "the new board is laid out";
+    int alive = 0;
+    for (const auto& card : game->boardController()->CardList) alive += card.IsAlive();
+    EXPECT_EQ(alive, tiles) << "every tile of the new board is still there";
+    EXPECT_EQ(finishes, 0);
+    EXPECT_EQ(Play([](const auto&) { return 0; }), tiles);
+    Frames(60);
+    EXPECT_EQ(finishes, 1);
+    EXPECT_EQ(client->CurrentLevel, 2);
+    EXPECT_EQ(Sent("LAST_COMPLETED_LEVEL_1"), completedBefore + 1);
+  }
 }
 
 }  // namespace
