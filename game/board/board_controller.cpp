@@ -299,7 +299,9 @@ void BoardController::GetCardObject(int32_t code) {
 
 Card* BoardController::CreateCard() {
   if (!CardPrefab) return nullptr;
-  engine::GameObject* copy = engine::Instantiate(*CardPrefab, nullptr);
+  // A tile is a canvas of its own: made at the scene root it would be fitted to the screen, and
+  // its button would take every tap.
+  engine::GameObject* copy = engine::Instantiate(*CardPrefab, BoardArea());
   if (!copy) return nullptr;
   copy->SetActive(false);
   copy->transform()->SetLocalScale(engine::Vector3::one());

@@ -20,7 +20,7 @@
 #include "engine/flow/action.h"
 #include "engine/flow/fsm.h"
 #include "engine/flow/graph.h"
-#include "engine/ui/selectable.h"
+#include "engine/ui/event_system.h"
 #include "game/board/board_controller.h"
 #include "game/board/card.h"
 #include "game/controller/card_lane_controller.h"
@@ -121,12 +121,10 @@ class GameControllerTest : public porrel::testing::EngineTest {
     ASSERT_FALSE(Uncovered().empty()) << "the board was laid out";
   }
 
-  // Clicks the tile's button, as a tap on it does.
+  // Taps the tile where it shows on the screen; false when the tap went to something else.
   static bool Tap(Card* card) {
-    auto* button = card->GetComponent<engine::Button>();
-    if (!button) return false;
-    button->onClick().Invoke();
-    return true;
+    const engine::Vector3 at = card->transform()->position();
+    return engine::Input::Tap({at.x, at.y}) == card->gameObject();
   }
 
   // Plays the level tap by tap, choosing among the uncovered tiles with `pick` (-1: stop),
