@@ -1,7 +1,7 @@
 #include "engine/audio/audio_clip.h"
 
-#include <fstream>
-#include <iterator>
+#include "engine/core/file_io.h"
+
 #include <optional>
 #include <string_view>
 
@@ -114,18 +114,15 @@ std::unique_ptr<AudioClip> AudioClip::FromWav(std::span<const uint8_t> bytes, st
 
 std::unique_ptr<AudioClip> AudioClip::LoadWavFile(const std::filesystem::path& file,
                                                   std::string* error) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) {
-    if (error) *error = "WAV " + file.string() + ": cannot be opened";
+  bool opened = false;
+  const std::optional<std::string> bytes = ReadFileBytes(file, &opened);
+  if (!bytes) {
+    if (error)
+      *error = "WAV " + file.string() + (opened ? ": cannot be read" : ": cannot be opened");
     return nullptr;
   }
-  const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
-                                   std::istreambuf_iterator<char>());
-  if (in.bad()) {
-    if (error) *error = "WAV " + file.string() + ": cannot be read";
-    return nullptr;
-  }
-  return FromWav(bytes, file.stem().string(), error);
+  const auto* data = reinterpret_cast<const uint8_t*>(bytes->data());
+  return FromWav({data, bytes->size()}, file.stem().string(), error);
 }
 
 }  // namespace engine

@@ -4,11 +4,10 @@
 #include <zip.h>
 #include <zlib.h>
 
-#include <fstream>
-#include <sstream>
 #include <system_error>
 
 #include "engine/content/safe_path.h"
+#include "engine/core/file_io.h"
 
 namespace engine {
 namespace {
@@ -154,18 +153,13 @@ class FolderBundle : public AssetBundle {
 }  // namespace
 
 bool ReadWholeFile(const std::filesystem::path& file, std::string& out, std::string& why) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) {
-    why = "cannot open '" + file.string() + "'";
+  bool opened = false;
+  std::optional<std::string> bytes = ReadFileBytes(file, &opened);
+  if (!bytes) {
+    why = (opened ? "cannot read '" : "cannot open '") + file.string() + "'";
     return false;
   }
-  std::ostringstream buffer;
-  buffer << in.rdbuf();
-  if (in.bad()) {
-    why = "cannot read '" + file.string() + "'";
-    return false;
-  }
-  out = std::move(buffer).str();
+  out = std::move(*bytes);
   return true;
 }
 

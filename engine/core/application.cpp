@@ -4,9 +4,9 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <random>
-#include <sstream>
 
 #include "engine/core/engine.h"
+#include "engine/core/file_io.h"
 #include "engine/core/log.h"
 
 namespace engine {
@@ -111,14 +111,12 @@ void Application::SetPersistentDataPath(fs::path path) {
 void Application::SetContentPath(fs::path path) { GetFacts().contentPath = std::move(path); }
 
 bool Application::LoadConfiguration(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) {
+  const std::optional<std::string> text = ReadFileBytes(file);
+  if (!text) {
     Log::Error("Application configuration " + file.string() + " cannot be read");
     return false;
   }
-  std::stringstream text;
-  text << in.rdbuf();
-  const auto json = nlohmann::json::parse(text.str(), nullptr, false);
+  const auto json = nlohmann::json::parse(*text, nullptr, false);
   if (json.is_discarded() || !json.is_object()) {
     Log::Error("Application configuration " + file.string() + " is not a JSON object");
     return false;

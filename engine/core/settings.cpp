@@ -5,12 +5,11 @@
 
 #include <chrono>
 #include <cstdio>
-#include <fstream>
 #include <nlohmann/json.hpp>
 #include <optional>
-#include <sstream>
 
 #include "engine/core/application.h"
+#include "engine/core/file_io.h"
 #include "engine/core/log.h"
 
 namespace engine {
@@ -40,10 +39,8 @@ void Load(Store& s, const fs::path& path) {
   std::error_code ec;
   fs::remove(fs::path(path.string() + ".tmp"), ec);  // a write that never finished
   if (!fs::exists(path, ec)) return;
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  Json parsed = Json::parse(text.str(), nullptr, false);
+  const std::string text = ReadFileBytes(path).value_or("");
+  Json parsed = Json::parse(text, nullptr, false);
   bool ok = !parsed.is_discarded() && parsed.is_object();
   if (ok)
     for (auto& [key, value] : parsed.items())

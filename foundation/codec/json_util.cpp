@@ -1,7 +1,6 @@
 #include "foundation/codec/json_util.h"
 
-#include <fstream>
-#include <sstream>
+#include "engine/core/file_io.h"
 
 namespace Tovrin {
 
@@ -73,11 +72,9 @@ std::shared_ptr<void> JsonUtil::DecompressJson(std::string_view text, const Type
 }
 
 std::shared_ptr<void> JsonUtil::FromJsonFile(const std::filesystem::path& path, const TypeInfo& type) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw std::runtime_error("Could not read the file " + path.string());
-  std::stringstream text;
-  text << in.rdbuf();
-  return Serializer().FromText(text.str(), type);
+  const std::optional<std::string> text = engine::ReadFileBytes(path);
+  if (!text) throw std::runtime_error("Could not read the file " + path.string());
+  return Serializer().FromText(*text, type);
 }
 
 }  // namespace Tovrin

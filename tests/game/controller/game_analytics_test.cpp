@@ -1,13 +1,12 @@
 // The game core's analytics travel to the game server as real messages.
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 
 #include "engine/content/assets.h"
 #include "engine/content/content.h"
+#include "engine/core/file_io.h"
 #include "engine/core/game_object.h"
 #include "engine/core/scene.h"
 #include "game/controller/game_controller.h"
@@ -28,10 +27,8 @@ class GameAnalyticsTest : public porrel::testing::OnlineTest {
     OnlineTest::SetUp();
     ASSERT_TRUE(engine::Content::Initialize(porrel::testing::SourceDir() / "content"));
     ASSERT_TRUE(engine::SceneManager::LoadScene("Game Scene"));
-    std::ifstream in(porrel::testing::SourceDir() / "tests/fixtures/game/levels.json");
-    std::stringstream text;
-    text << in.rdbuf();
-    table = std::make_unique<engine::TextAsset>(text.str());
+    table = std::make_unique<engine::TextAsset>(
+        *engine::ReadFileBytes(porrel::testing::SourceDir() / "tests/fixtures/game/levels.json"));
     GameObject* clientObject = GameObject::Create("GameClient");
     clientObject->SetActive(false);
     client = clientObject->AddComponent<GameClient>();

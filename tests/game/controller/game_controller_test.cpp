@@ -3,16 +3,15 @@
 #include "engine/core/log.h"
 
 #include <algorithm>
-#include <fstream>
 #include <functional>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "engine/content/assets.h"
 #include "engine/content/content.h"
 #include "engine/core/engine.h"
+#include "engine/core/file_io.h"
 #include "engine/core/game_object.h"
 #include "engine/core/random.h"
 #include "engine/core/scene.h"
@@ -50,13 +49,6 @@ class CountFinish : public engine::FsmStateAction {
 };
 ENGINE_REGISTER_ACTION(CountFinish, "Tests.CountFinish");
 
-std::string ReadFile(const std::filesystem::path& path) {
-  std::ifstream in(path);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 // The sample game scene with a game client on the fixture level table, a game controller and
 // a graph that counts the level ends.
 class GameControllerTest : public porrel::testing::EngineTest {
@@ -68,7 +60,7 @@ class GameControllerTest : public porrel::testing::EngineTest {
     ASSERT_TRUE(Content::Initialize(porrel::testing::SourceDir() / "content"));
     ASSERT_TRUE(engine::SceneManager::LoadScene("Game Scene"));
     table = std::make_unique<engine::TextAsset>(
-        ReadFile(porrel::testing::SourceDir() / "tests/fixtures/game/levels.json"));
+        *engine::ReadFileBytes(porrel::testing::SourceDir() / "tests/fixtures/game/levels.json"));
     GameObject* clientObject = GameObject::Create("GameClient");
     clientObject->SetActive(false);
     client = clientObject->AddComponent<GameClient>();
