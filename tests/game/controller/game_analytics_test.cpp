@@ -13,6 +13,7 @@
 #include "localization/localizable.h"
 #include "online/client/game_client.h"
 #include "online/model/game_messages.h"
+#include "tests/game/controller/game_scene.h"
 #include "tests/online/online_test.h"
 
 namespace {
@@ -25,15 +26,9 @@ class GameAnalyticsTest : public porrel::testing::OnlineTest {
  protected:
   void SetUp() override {
     OnlineTest::SetUp();
-    ASSERT_TRUE(engine::Content::Initialize(porrel::testing::SourceDir() / "content"));
-    ASSERT_TRUE(engine::SceneManager::LoadScene("Game Scene"));
-    table = std::make_unique<engine::TextAsset>(
-        *engine::ReadFileBytes(porrel::testing::SourceDir() / "tests/fixtures/game/levels.json"));
-    GameObject* clientObject = GameObject::Create("GameClient");
-    clientObject->SetActive(false);
-    client = clientObject->AddComponent<GameClient>();
-    client->jsonFile = table.get();
-    clientObject->SetActive(true);
+    scene.Open();
+    if (HasFatalFailure()) return;
+    client = scene.client;
     Tovrin::Localizable::SetLanguage("loc_en");
   }
 
@@ -64,7 +59,7 @@ class GameAnalyticsTest : public porrel::testing::OnlineTest {
     return out;
   }
 
-  std::unique_ptr<engine::TextAsset> table;
+  porrel::testing::GameScene scene;
   GameClient* client = nullptr;
 };
 

@@ -25,6 +25,7 @@
 #include "game/controller/card_lane_controller.h"
 #include "game/controller/game_controller.h"
 #include "online/client/game_client.h"
+#include "tests/game/controller/game_scene.h"
 #include "tests/support/engine_fixture.h"
 
 namespace {
@@ -57,15 +58,9 @@ class GameControllerTest : public porrel::testing::EngineTest {
     EngineTest::SetUp();
     finishes = 0;
     engine::SystemRandom::SetPlatformSeed(7);
-    ASSERT_TRUE(Content::Initialize(porrel::testing::SourceDir() / "content"));
-    ASSERT_TRUE(engine::SceneManager::LoadScene("Game Scene"));
-    table = std::make_unique<engine::TextAsset>(
-        *engine::ReadFileBytes(porrel::testing::SourceDir() / "tests/fixtures/game/levels.json"));
-    GameObject* clientObject = GameObject::Create("GameClient");
-    clientObject->SetActive(false);
-    client = clientObject->AddComponent<GameClient>();
-    client->jsonFile = table.get();
-    clientObject->SetActive(true);
+    scene.Open();
+    if (HasFatalFailure()) return;
+    client = scene.client;
     game = GameObject::Create("GameController")->AddComponent<GameController>();
     graph = engine::FlowGraphAsset::FromText(R"({
       "start": "Wait", "events": ["GAME_FINISH"],
@@ -143,7 +138,7 @@ class GameControllerTest : public porrel::testing::EngineTest {
   }
 
   engine::LogCapture log;
-  std::unique_ptr<engine::TextAsset> table;
+  porrel::testing::GameScene scene;
   std::unique_ptr<engine::FlowGraphAsset> graph;
   std::unique_ptr<engine::Fsm> counter;
   GameClient* client = nullptr;

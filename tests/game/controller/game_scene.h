@@ -1,0 +1,36 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "engine/content/assets.h"
+#include "engine/content/content.h"
+#include "engine/core/file_io.h"
+#include "engine/core/game_object.h"
+#include "engine/core/scene.h"
+#include "online/client/game_client.h"
+#include "tests/support/engine_fixture.h"
+
+namespace porrel::testing {
+
+// The sample game scene, with a game client that reads the fixture level table. The table
+// asset is the caller's and must outlive the client.
+struct GameScene {
+  std::unique_ptr<engine::TextAsset> table;
+  Tovrin::Common::GameClient* client = nullptr;
+
+  void Open() {
+    ASSERT_TRUE(engine::Content::Initialize(SourceDir() / "content"));
+    ASSERT_TRUE(engine::SceneManager::LoadScene("Game Scene"));
+    table = std::make_unique<engine::TextAsset>(
+        *engine::ReadFileBytes(SourceDir() / "tests/fixtures/game/levels.json"));
+    engine::GameObject* clientObject = engine::GameObject::Create("GameClient");
+    clientObject->SetActive(false);  // the table is set before the client wakes
+    client = clientObject->AddComponent<Tovrin::Common::GameClient>();
+    client->jsonFile = table.get();
+    clientObject->SetActive(true);
+  }
+};
+
+}  // namespace porrel::testing
