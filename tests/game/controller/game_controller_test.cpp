@@ -1,150 +1,26 @@
 #include <gtest/gtest.h>
 
-#include "engine/core/log.h"
-
 #include <algorithm>
 #include <functional>
-#include <memory>
 #include <string>
 #include <vector>
 
-#include "engine/content/assets.h"
-#include "engine/content/content.h"
-#include "engine/core/engine.h"
-#include "engine/core/file_io.h"
 #include "engine/core/game_object.h"
-#include "engine/core/random.h"
-#include "engine/core/scene.h"
 #include "engine/core/settings.h"
-#include "engine/flow/action.h"
-#include "engine/flow/fsm.h"
-#include "engine/flow/graph.h"
-#include "engine/ui/event_system.h"
 #include "game/board/board_controller.h"
 #include "game/board/card.h"
 #include "game/controller/card_lane_controller.h"
 #include "game/controller/game_controller.h"
 #include "online/client/game_client.h"
-#include "tests/game/controller/game_scene.h"
-#include "tests/support/engine_fixture.h"
+#include "tests/game/controller/game_test.h"
 
 namespace {
-using engine::Content;
-using engine::GameObject;
 using Porrel::Card;
 using Porrel::CardLaneController;
 using Porrel::GameController;
 using Tovrin::Common::GameClient;
 
-int finishes = 0;
-
-// Counts the "GAME_FINISH" broadcasts that reach a graph.
-class CountFinish : public engine::FsmStateAction {
- public:
-  void OnEnter() override {
-    ++finishes;
-    Finish();
-  }
-  template <class V>
-  void VisitFields(V&) {}
-};
-ENGINE_REGISTER_ACTION(CountFinish, "Tests.CountFinish");
-
-// The sample game scene with a game client on the fixture level table, a game controller and
-// a graph that counts the level ends.
-class GameControllerTest : public porrel::testing::EngineTest {
- protected:
-  void SetUp() override {
-    EngineTest::SetUp();
-    finishes = 0;
-    engine::SystemRandom::SetPlatformSeed(7);
-    scene.Open();
-    if (HasFatalFailure()) return;
-    client = scene.client;
-    game = GameObject::Create("GameController")->AddComponent<GameController>();
-    graph = engine::FlowGraphAsset::FromText(R"({
-      "start": "Wait", "events": ["GAME_FINISH"],
-      "globalTransitions": [{"event": "GAME_FINISH", "to": "Over"}],
-      "states": [{"name": "Wait"},
-                 {"name": "Over", "actions": [{"type": "Tests.CountFinish"}],
-                  "transitions": [{"event": "FINISHED", "to": "Wait"}]}]})",
-                                             "count.graph.json");
-    counter = engine::Fsm::Create(*graph, nullptr);
-    counter->Start();
-    Frames(1);
-    lane = game->cardLaneController();
-    ASSERT_NE(lane, nullptr);
-  }
-
-  void TearDown() override {
-    engine::SystemRandom::SetPlatformSeed(std::nullopt);
-    EngineTest::TearDown();
-  }
-
-  // Runs frames until the lane has nothing queued or running.
-  void Settle(int limit = 600) {
-    for (int i = 0; i < limit && (!lane->AnimationTaskList2.empty() || lane->AnimationSortBlock);
-         ++i)
-      Frames(1);
-    Frames(30);
-  }
-
-  // The tiles a player can tap now: shown on the board and not covered.
-  std::vector<Card*> Uncovered() const {
-    std::vector<Card*> out;
-    engine::Transform* area = game->boardController()->BoardArea();
-    for (int i = 0; i < area->childCount(); ++i) {
-      engine::GameObject* object = area->GetChild(i)->gameObject();
-      Card* card = object->GetComponent<Card>();
-      if (card && object->activeInHierarchy() && !card->IsFaded) out.push_back(card);
-    }
-    return out;
-  }
-
-  // Starts the stored level and waits until its board is laid out.
-  void StartLevel() {
-    game->RestartGame();
-    for (int i = 0; i < 600 && Uncovered().empty(); ++i) Frames(1);
-    ASSERT_FALSE(Uncovered().empty()) << "the board was laid out";
-  }
-
-  // Taps the tile where it shows on the screen; false when the tap went to something else.
-  static bool Tap(Card* card) {
-    const engine::Vector3 at = card->transform()->position();
-    return engine::Input::Tap({at.x, at.y}) == card->gameObject();
-  }
-
-  // Plays the level tap by tap, choosing among the uncovered tiles with `pick` (-1: stop),
-  // until the level ends or no tile is left; gives the number of taps.
-  int Play(const std::function<int(const std::vector<Card*>&)>& pick) {
-    int taps = 0;
-    while (!game->levelEnded() && taps < 100) {
-      const std::vector<Card*> tiles = Uncovered();
-      if (tiles.empty()) break;
-      const int chosen = pick(tiles);
-      if (chosen < 0) break;
-      const engine::Ref<Card> tapped(tiles[chosen]);
-      EXPECT_TRUE(Tap(tapped.get())) << "tap " << taps << " reached its tile";
-      ++taps;
-      for (int i = 0; i < 120 && tapped.IsAlive(); ++i) Frames(1);
-      Settle();
-    }
-    return taps;
-  }
-
-  // Analytics go out as messages; each announces itself with this line first.
-  int Sent(const std::string& type) const {
-    return static_cast<int>(log.Count("===== Analytic Event : " + type + " /"));
-  }
-
-  engine::LogCapture log;
-  porrel::testing::GameScene scene;
-  std::unique_ptr<engine::FlowGraphAsset> graph;
-  std::unique_ptr<engine::Fsm> counter;
-  GameClient* client = nullptr;
-  GameController* game = nullptr;
-  CardLaneController* lane = nullptr;
-};
+class GameControllerTest : public porrel::testing::GameTest {};
 
 TEST_F(GameControllerTest, TheControllerMakesItsSubControllersUnderItsObject) {
   EXPECT_EQ(GameController::Current.get(), game);
@@ -178,7 +54,7 @@ TEST_F(GameControllerTest, PlacementsGroupAlikePansAndEliminateTriples) {
       EXPECT_NEAR(at.x, slot.x, 0.01f) << "pan " << i << " sits on its slot";
     }
   }
-  EXPECT_EQ(finishes, 0);
+  EXPECT_EQ(finishes(), 0);
 }
 
 TEST_F(GameControllerTest, AFullLaneEndsTheLevelOnceAndLeavesThePlacementQueued) {
@@ -189,7 +65,7 @@ TEST_F(GameControllerTest, AFullLaneEndsTheLevelOnceAndLeavesThePlacementQueued)
   Frames(200);
   EXPECT_EQ(lane->PanCodes(), (std::vector<int>{1, 2, 3, 4, 5, 6}));
   EXPECT_EQ(lane->AnimationTaskList2.size(), 1u) << "the seventh stays first in the queue";
-  EXPECT_EQ(finishes, 1);
+  EXPECT_EQ(finishes(), 1);
   EXPECT_FALSE(game->IsGameRunning);
   EXPECT_TRUE(game->GoalCleared) << "level 1 has goal 0";
   EXPECT_EQ(client->CurrentLevel, 2) << "the stored level advanced once";
@@ -207,7 +83,7 @@ TEST_F(GameControllerTest, PlayingEveryUncoveredTileWinsTheLevelOnce) {
   EXPECT_TRUE(Uncovered().empty());
   EXPECT_EQ(game->TotalTile, 0);
   EXPECT_TRUE(lane->PanCodes().empty());
-  EXPECT_EQ(finishes, 1);
+  EXPECT_EQ(finishes(), 1);
   EXPECT_TRUE(game->GoalCleared);
   EXPECT_FALSE(game->IsGameRunning);
   EXPECT_EQ(client->CurrentLevel, 2);
@@ -229,7 +105,7 @@ TEST_F(GameControllerTest, FillingTheLaneWithoutATripleLosesTheLevelOnce) {
   Frames(60);
   EXPECT_EQ(taps, lane->HolderLimit);
   EXPECT_EQ(static_cast<int>(lane->PanCodes().size()), lane->HolderLimit);
-  EXPECT_EQ(finishes, 1);
+  EXPECT_EQ(finishes(), 1);
   EXPECT_FALSE(game->GoalCleared);
   EXPECT_FALSE(game->IsGameRunning);
   EXPECT_EQ(client->CurrentLevel, 2) << "a lost level is not advanced";
@@ -253,7 +129,7 @@ TEST_F(GameControllerTest, ARestartDropsTheOldLevelsWorkInFlight) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     client->CurrentLevel = 1;
-    finishes = 0;
+    const int finishedBefore = finishes();
     const int completedBefore = Sent("LAST_COMPLETED_LEVEL_1");
     StartLevel();
     const int tiles = game->TotalTile;
@@ -275,10 +151,10 @@ TEST_F(GameControllerTest, ARestartDropsTheOldLevelsWorkInFlight) {
     int alive = 0;
     for (const auto& card : game->boardController()->CardList) alive += card.IsAlive();
     EXPECT_EQ(alive, tiles) << "every tile of the new board is still there";
-    EXPECT_EQ(finishes, 0);
+    EXPECT_EQ(finishes(), finishedBefore);
     EXPECT_EQ(Play([](const auto&) { return 0; }), tiles);
     Frames(60);
-    EXPECT_EQ(finishes, 1);
+    EXPECT_EQ(finishes(), finishedBefore + 1);
     EXPECT_EQ(client->CurrentLevel, 2);
     EXPECT_EQ(Sent("LAST_COMPLETED_LEVEL_1"), completedBefore + 1);
   }

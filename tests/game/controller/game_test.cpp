@@ -1,0 +1,104 @@
+#include "tests/game/controller/game_test.h"
+
+#include "engine/core/game_object.h"
+#include "engine/core/random.h"
+#include "engine/flow/action.h"
+#include "engine/ui/event_system.h"
+#include "game/board/board_controller.h"
+
+namespace porrel::testing {
+namespace {
+int finishCount = 0;
+
+// Counts the "GAME_FINISH" broadcasts that reach a graph.
+class CountFinish : public engine::FsmStateAction {
+ public:
+  void OnEnter() override {
+    ++finishCount;
+    Finish();
+  }
+  template <class V>
+  void VisitFields(V&) {}
+};
+ENGINE_REGISTER_ACTION(CountFinish, "Tests.CountFinish");
+}  // namespace
+
+int GameTest::finishes() { return finishCount; }
+
+void GameTest::SetUp() {
+  EngineTest::SetUp();
+  finishCount = 0;
+  engine::SystemRandom::SetPlatformSeed(7);
+  scene.Open();
+  if (HasFatalFailure()) return;
+  client = scene.client;
+  game = engine::GameObject::Create("GameController")->AddComponent<Porrel::GameController>();
+  graph = engine::FlowGraphAsset::FromText(R"({
+      "start": "Wait", "events": ["GAME_FINISH"],
+      "globalTransitions": [{"event": "GAME_FINISH", "to": "Over"}],
+      "states": [{"name": "Wait"},
+                 {"name": "Over", "actions": [{"type": "Tests.CountFinish"}],
+                  "transitions": [{"event": "FINISHED", "to": "Wait"}]}]})",
+                                           "count.graph.json");
+  counter = engine::Fsm::Create(*graph, nullptr);
+  counter->Start();
+  Frames(1);
+  lane = game->cardLaneController();
+  ASSERT_NE(lane, nullptr);
+}
+
+void GameTest::TearDown() {
+  engine::SystemRandom::SetPlatformSeed(std::nullopt);
+  EngineTest::TearDown();
+}
+
+void GameTest::Settle(int limit) {
+  for (int i = 0; i < limit && (!lane->AnimationTaskList2.empty() || lane->AnimationSortBlock);
+       ++i)
+    Frames(1);
+  Frames(30);
+}
+
+std::vector<Porrel::Card*> GameTest::Uncovered() const {
+  std::vector<Porrel::Card*> out;
+  engine::Transform* area = game->boardController()->BoardArea();
+  for (int i = 0; i < area->childCount(); ++i) {
+    engine::GameObject* object = area->GetChild(i)->gameObject();
+    auto* card = object->GetComponent<Porrel::Card>();
+    if (card && object->activeInHierarchy() && !card->IsFaded) out.push_back(card);
+  }
+  return out;
+}
+
+void GameTest::StartLevel() {
+  game->RestartGame();
+  for (int i = 0; i < 600 && Uncovered().empty(); ++i) Frames(1);
+  ASSERT_FALSE(Uncovered().empty()) << "the board was laid out";
+}
+
+bool GameTest::Tap(Porrel::Card* card) {
+  const engine::Vector3 at = card->transform()->position();
+  return engine::Input::Tap({at.x, at.y}) == card->gameObject();
+}
+
+int GameTest::Play(const std::function<int(const std::vector<Porrel::Card*>&)>& pick) {
+  int taps = 0;
+  while (!game->levelEnded() && taps < 100) {
+    const std::vector<Porrel::Card*> tiles = Uncovered();
+    if (tiles.empty()) break;
+    const int chosen = pick(tiles);
+    if (chosen < 0) break;
+    const engine::Ref<Porrel::Card> tapped(tiles[chosen]);
+    EXPECT_TRUE(Tap(tapped.get())) << "tap " << taps << " reached its tile";
+    ++taps;
+    for (int i = 0; i < 120 && tapped.IsAlive(); ++i) Frames(1);
+    Settle();
+  }
+  return taps;
+}
+
+int GameTest::Sent(const std::string& type) const {
+  return static_cast<int>(log.Count("===== Analytic Event : " + type + " /"));
+}
+
+}  // namespace porrel::testing
