@@ -4,7 +4,6 @@
 #include <cmath>
 #include <string>
 
-#include "engine/content/content.h"
 #include "engine/core/application.h"
 #include "engine/core/log.h"
 #include "engine/core/random.h"
@@ -37,18 +36,7 @@ void BoardController::Initialize() {
   initialized = true;
 
   // The tile template stays loaded while the board lives: every layout copies it.
-  auto handle = engine::Content::LoadAssetAsync<engine::GameObject>(kCardTemplate);
-  handle.WaitForCompletion();
-  CardPrefab = handle.Result();
-  if (CardPrefab) {
-    cardPrefabHandle_ = handle;
-  } else {
-    engine::Log::Error(std::string("BoardController: cannot load the tile template \"") +
-                           kCardTemplate +
-                           "\": " + handle.OperationException().value_or("no such template"),
-                       this);
-    if (handle.IsValid()) engine::Content::Release(handle);
-  }
+  CardPrefab = cardTemplate_.Load(kCardTemplate, "BoardController", this);
 
   engine::GameObject* area = engine::GameObject::Find(kDisplayArea);
   boardArea_ = area ? area->transform() : nullptr;
@@ -63,7 +51,7 @@ void BoardController::Initialize() {
 void BoardController::OnDestroy() {
   Component::OnDestroy();
   initialized = false;
-  if (cardPrefabHandle_.IsValid()) engine::Content::Release(cardPrefabHandle_);
+  cardTemplate_.Release();
 }
 
 const LevelDesignObject& BoardController::LevelEntry() const {

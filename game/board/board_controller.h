@@ -3,7 +3,6 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/content/handle.h"
 #include "engine/core/component.h"
 #include "engine/core/game_object.h"
 #include "engine/core/math.h"
@@ -11,6 +10,7 @@
 #include "engine/core/transform.h"
 #include "engine/tasks/task.h"
 #include "game/board/card.h"
+#include "game/board/held_template.h"
 
 namespace Porrel {
 
@@ -88,7 +88,7 @@ class BoardController : public engine::Component {
   void ClearDisplayArea();
 
   engine::Ref<engine::Transform> boardArea_;
-  engine::AsyncOperationHandle<engine::GameObject> cardPrefabHandle_;
+  HeldTemplate cardTemplate_;
   uint64_t layoutGeneration_ = 0;
 };
 

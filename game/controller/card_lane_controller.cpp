@@ -5,7 +5,6 @@
 #include <string>
 #include <utility>
 
-#include "engine/content/content.h"
 #include "engine/core/log.h"
 #include "engine/tween/tweens.h"
 #include "engine/ui/canvas.h"
@@ -24,22 +23,6 @@ constexpr const char* kIngredientTemplate = "Ingredient";
 constexpr float kSlideSeconds = 0.05f;
 constexpr float kFadeSeconds = 0.2f;
 constexpr float kFlySeconds = 0.5f;
-
-engine::AsyncOperationHandle<engine::GameObject> LoadTemplate(std::string_view address,
-                                                              engine::Ref<engine::GameObject>& into,
-                                                              const engine::Object* owner) {
-  auto handle = engine::Content::LoadAssetAsync<engine::GameObject>(address);
-  handle.WaitForCompletion();
-  into = handle.Result();
-  if (!into) {
-    engine::Log::Error("CardLaneController: cannot load the template \"" + std::string(address) +
-                           "\": " + handle.OperationException().value_or("no such template"),
-                       owner);
-    if (handle.IsValid()) engine::Content::Release(handle);
-    return {};
-  }
-  return handle;
-}
 
 engine::Transform* FindTransform(const char* name) {
   engine::GameObject* object = engine::GameObject::Find(name);
@@ -87,16 +70,15 @@ void CardLaneController::Initialize() {
   StoveContainer = FindTransform("[StoveContainer]");
   TrashGO = FindTransform("[TrashCan]");
   // All three are copied all through play; a released template would be unloaded at once.
-  stoveHandle_ = LoadTemplate(kStoveTemplate, StovePrefab, this);
-  panHandle_ = LoadTemplate(kPanTemplate, PanPrefab, this);
-  ingredientHandle_ = LoadTemplate(kIngredientTemplate, PlainIngredient, this);
+  StovePrefab = stoveTemplate_.Load(kStoveTemplate, "CardLaneController", this);
+  PanPrefab = panTemplate_.Load(kPanTemplate, "CardLaneController", this);
+  PlainIngredient = ingredientTemplate_.Load(kIngredientTemplate, "CardLaneController", this);
 }
 
 void CardLaneController::OnDestroy() {
   Component::OnDestroy();
   initialized = false;
-  for (auto* handle : {&stoveHandle_, &panHandle_, &ingredientHandle_})
-    if (handle->IsValid()) engine::Content::Release(*handle);
+  for (HeldTemplate* held : {&stoveTemplate_, &panTemplate_, &ingredientTemplate_}) held->Release();
 }
 
 void CardLaneController::InstantiateStove(int32_t limit) {

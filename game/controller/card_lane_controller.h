@@ -6,13 +6,13 @@
 #include <optional>
 #include <vector>
 
-#include "engine/content/handle.h"
 #include "engine/core/component.h"
 #include "engine/core/game_object.h"
 #include "engine/core/math.h"
 #include "engine/core/object.h"
 #include "engine/core/transform.h"
 #include "engine/tasks/task.h"
+#include "game/board/held_template.h"
 #include "game/board/ingredient_view_controller.h"
 #include "ui_toolkit/views/ui_view_controller.h"
 
@@ -89,9 +89,9 @@ class CardLaneController : public engine::Component {
   // Still the level this work began in.
   bool Current(uint64_t generation) const { return generation == generation_; }
 
-  engine::AsyncOperationHandle<engine::GameObject> stoveHandle_;
-  engine::AsyncOperationHandle<engine::GameObject> panHandle_;
-  engine::AsyncOperationHandle<engine::GameObject> ingredientHandle_;
+  HeldTemplate stoveTemplate_;
+  HeldTemplate panTemplate_;
+  HeldTemplate ingredientTemplate_;
   // The slots of the current level, in lane order.
   std::vector<engine::Ref<engine::Transform>> slots_;
   uint64_t generation_ = 0;
