@@ -9,6 +9,8 @@
 #include "engine/tween/tweens.h"
 #include "engine/ui/canvas.h"
 #include "game/controller/game_controller.h"
+#include "game/controller/new_customer_view_controller.h"
+#include "game/controller/order_controller.h"
 #include "sound/sound_manager.h"
 
 namespace Porrel {
@@ -20,6 +22,7 @@ namespace {
 constexpr const char* kStoveTemplate = "Stove";
 constexpr const char* kPanTemplate = "Pan";
 constexpr const char* kIngredientTemplate = "Ingredient";
+constexpr const char* kOrderTable = "OrderTable";
 constexpr float kSlideSeconds = 0.05f;
 constexpr float kFadeSeconds = 0.2f;
 constexpr float kFlySeconds = 0.5f;
@@ -217,15 +220,33 @@ engine::Task<> CardLaneController::Eliminate3TileGroup(int32_t startIndex) {
   co_await engine::Delay(0.1f);
   if (!Current(generation)) co_return;
   const int32_t code = PanVCs[startIndex]->GetIngredientIndex();
+  GameController* game = GameController::Current.get();
+  OrderController* orders = game ? game->orderController() : nullptr;
+  const int32_t allowed = orders ? orders->DuplicateIngredientAllowedNum(code) : 0;
+  const auto have = game ? std::count(game->CookedIngredient.begin(), game->CookedIngredient.end(), code) : 0;
   Tovrin::SoundManager::PostEvent("Match3SFX", 1);
   std::vector<std::shared_ptr<engine::Tweener>> fades;
   for (int32_t i = startIndex; i < startIndex + 3; ++i)
     fades.push_back(engine::Tweens::Fade(PanVCs[i]->canvasGroup(), 0, kFadeSeconds));
   for (const auto& fade : fades) co_await fade;
   if (!Current(generation)) co_return;
-  if (GameController* game = GameController::Current.get()) game->ReduceTile();
+  game = GameController::Current.get();
+  if (game) game->ReduceTile();
   const engine::Vector3 from = GetStovePosition(startIndex + 1) + engine::Vector3{0, 50, 0};
-  IngredientFlyToTrashAnim(code, from);
+  if (have < allowed) {
+    AnimDone = false;
+    IngredientFlyToCustomerAnim(code, from, [this, code, generation] {
+      // The level was restarted meanwhile: its pool and customers are gone.
+      if (!Current(generation)) return;
+      if (GameController* current = GameController::Current.get()) {
+        current->CookedIngredient.push_back(code);
+        if (OrderController* table = current->orderController()) table->CheckTableOrderReady();
+      }
+      AnimDone = true;
+    });
+  } else {
+    IngredientFlyToTrashAnim(code, from);
+  }
   const auto count = static_cast<int32_t>(PanVCs.size());
   RemovePan(startIndex, 3);
   if (startIndex + 3 < count) co_await CollapseStove();
@@ -241,17 +262,69 @@ engine::GameObject* CardLaneController::MakeCookedIngredient(engine::Transform* 
   return object;
 }
 
+void CardLaneController::IngredientFlyToCustomerAnim(int32_t ingredientCode,
+                                                     engine::Vector3 worldPosFrom,
+                                                     std::function<void()> onComplete) {
+  engine::Run(this, FlyToCustomers(ingredientCode, worldPosFrom, std::move(onComplete)));
+}
+
+engine::Task<> CardLaneController::FlyToCustomers(int32_t ingredientCode,
+                                                  engine::Vector3 worldPosFrom,
+                                                  std::function<void()> onComplete) {
+  // A customer gets one cooked ingredient, however many of its cards show the code.
+  std::vector<engine::Vector3> targets;
+  GameController* game = GameController::Current.get();
+  if (OrderController* orders = game ? game->orderController() : nullptr) {
+    for (const auto& slot : orders->tableOrders) {
+      if (!slot || !slot->isActive || !slot->centerPosGO) continue;
+      const bool needs = std::any_of(
+          slot->ingredientVCs.begin(), slot->ingredientVCs.end(), [&](const auto& card) {
+            return card && !card->IsCompleted() && card->IngredientIndex == ingredientCode;
+          });
+      if (needs) targets.push_back(slot->centerPosGO->transform()->position());
+    }
+  }
+  engine::GameObject* table = targets.empty() ? nullptr : engine::GameObject::Find(kOrderTable);
+  if (!targets.empty() && !table)
+    engine::Log::Error(std::string("CardLaneController: no ") + kOrderTable, this);
+  std::vector<std::shared_ptr<engine::Tweener>> fades;
+  for (const engine::Vector3& target : targets) {
+    engine::GameObject* object =
+        table ? MakeCookedIngredient(table->transform(), ingredientCode, worldPosFrom) : nullptr;
+    if (auto fade = FadeIn(object)) {
+      const engine::Ref<engine::GameObject> cooked(object);
+      fade->OnComplete([cooked, target] {
+        if (!cooked) return;
+        engine::Tweens::Move(cooked->transform(), target, kFlySeconds)->OnComplete([cooked] {
+          if (!cooked) return;
+          engine::Tweens::KillAll(cooked.get());
+          engine::Destroy(cooked.get());
+        });
+      });
+      fades.push_back(std::move(fade));
+    }
+  }
+  for (const auto& fade : fades) co_await fade;
+  if (onComplete) onComplete();
+}
+
+std::shared_ptr<engine::Tweener> CardLaneController::FadeIn(engine::GameObject* cooked) {
+  auto* group = cooked ? cooked->GetComponent<engine::CanvasGroup>() : nullptr;
+  if (!group) {
+    if (cooked) engine::Destroy(cooked);
+    return nullptr;
+  }
+  return engine::Tweens::Fade(group, 1, kFadeSeconds);
+}
+
 void CardLaneController::IngredientFlyToTrashAnim(int32_t ingredientCode,
                                                   engine::Vector3 worldPosFrom) {
   engine::GameObject* object = MakeCookedIngredient(TrashGO.get(), ingredientCode, worldPosFrom);
-  auto* group = object ? object->GetComponent<engine::CanvasGroup>() : nullptr;
-  if (!group) {
-    if (object) engine::Destroy(object);
-    return;
-  }
+  auto fade = FadeIn(object);
+  if (!fade) return;
   const engine::Ref<engine::GameObject> cooked(object);
   const engine::Ref<engine::Transform> trash = TrashGO;
-  engine::Tweens::Fade(group, 1, kFadeSeconds)->OnComplete([cooked, trash] {
+  fade->OnComplete([cooked, trash] {
     if (!cooked || !trash || trash->childCount() == 0) return;
     engine::Transform* can = trash->GetChild(0);
     const engine::Ref<engine::Transform> canRef(can);

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "engine/core/object.h"
 #include "engine/core/transform.h"
 #include "engine/tasks/task.h"
+#include "engine/tween/tween.h"
 #include "game/board/held_template.h"
 #include "game/board/ingredient_view_controller.h"
 #include "ui_toolkit/views/ui_view_controller.h"
@@ -69,6 +71,10 @@ class CardLaneController : public engine::Component {
   engine::Task<> SortStove(int32_t moveToIndex, int32_t moveFromIndex);
   engine::Task<> CheckFor3Tiles(int32_t startIndex);
   engine::Task<> Eliminate3TileGroup(int32_t startIndex);
+  // Flies the cooked ingredient to every customer that still needs it; onComplete runs once,
+  // when the fades have ended.
+  void IngredientFlyToCustomerAnim(int32_t ingredientCode, engine::Vector3 worldPosFrom,
+                                   std::function<void()> onComplete);
   void IngredientFlyToTrashAnim(int32_t ingredientCode, engine::Vector3 worldPosFrom);
   void RemovePan(int32_t index, int32_t range);
   engine::Task<> CollapseStove();
@@ -83,7 +89,12 @@ class CardLaneController : public engine::Component {
  private:
   engine::Task<> Place(uint64_t generation);
   engine::Task<> MovePan(StoveViewController* pan, int32_t slot);
-  // A cooked ingredient made under `parent` at `from`, faded in; null without a template.
+  engine::Task<> FlyToCustomers(int32_t ingredientCode, engine::Vector3 worldPosFrom,
+                                std::function<void()> onComplete);
+  // Fades a cooked ingredient in; null (and the object gone) when it has no canvas group.
+  static std::shared_ptr<engine::Tweener> FadeIn(engine::GameObject* cooked);
+  // A cooked ingredient made under `parent` at `from`, still transparent; null without a
+  // template.
   engine::GameObject* MakeCookedIngredient(engine::Transform* parent, int32_t code,
                                            engine::Vector3 from);
   // Still the level this work began in.

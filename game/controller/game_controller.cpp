@@ -11,6 +11,7 @@
 #include "game/board/board_controller.h"
 #include "game/board/card.h"
 #include "game/controller/card_lane_controller.h"
+#include "game/controller/order_controller.h"
 #include "online/client/game_client.h"
 
 namespace Porrel {
@@ -34,6 +35,7 @@ void GameController::Start() {
   cardSfxCount = 0;
   if (!board_) board_ = Porrel::BoardController::Create();
   if (!lane_) lane_ = Porrel::CardLaneController::Create();
+  if (!orders_) orders_ = Porrel::OrderController::Create();
 }
 
 void GameController::OnDestroy() {
@@ -72,6 +74,7 @@ void GameController::RestartGame() {
   TotalTile = 0;
   TotalMove = 0;
   CookedIngredient.clear();
+  if (orders_) orders_->ClearTableOrderReady();
   if (board_) {
     board_->SetupDefaultBoard();
     TotalTile = static_cast<int32_t>(board_->CardList.size());
@@ -80,6 +83,7 @@ void GameController::RestartGame() {
   if (GameClient* client = GameClient::Current.get())
     SetLevelLobbyEvent.Raise(client->CurrentLevel);
   if (lane_) lane_->InstantiateStove(board_ ? board_->HolderLimit : 7);
+  if (orders_) orders_->InstantiateOrders();
   IsGameRunning = true;
 }
 
@@ -127,12 +131,15 @@ engine::Task<> GameController::EndCheck(uint64_t generation) {
     co_await engine::NextFrame();
   } while (lane_ && !lane_->AnimDone);
   if (generation != levelGeneration_) co_return;
-  if (TotalTile == 0) EndLevel(true);
+  if (!OrderReady() && TotalTile == 0) EndLevel(true);
 }
+
+bool GameController::OrderReady() const { return orders_ && orders_->hasComplete; }
 
 void GameController::DisplayGameOver() { EndLevel(false); }
 
 void GameController::CheckForEndGame() {
+  if (TotalTile <= 0 && OrderReady()) return;
   if (TotalTile > 0) {
     GameClient* client = GameClient::Current.get();
     if (!client || client->LevelConfig.size() == 0 || client->GetCurrentLevelGoal() > Score) return;

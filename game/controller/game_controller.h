@@ -16,6 +16,7 @@ namespace Porrel {
 class BoardController;
 class Card;
 class CardLaneController;
+class OrderController;
 
 // Runs the levels of the game scene: sets a level up, counts score, tiles and moves, decides
 // when the level ends and reports it.
@@ -40,6 +41,7 @@ class GameController : public engine::Component, public BoardHost {
   // The sub-controllers, made before the first frame.
   BoardController* boardController() const { return board_.get(); }
   CardLaneController* cardLaneController() const { return lane_.get(); }
+  OrderController* orderController() const { return orders_.get(); }
 
   void RestartGame();
   void UserRestartGame();
@@ -73,12 +75,15 @@ class GameController : public engine::Component, public BoardHost {
  private:
   engine::Task<> PlayCardAnimation(engine::Ref<Card> card, engine::Vector3 target);
   engine::Task<> EndCheck(uint64_t generation);
+  // An order waits to be served: the level goes on.
+  bool OrderReady() const;
   // Ends the level once per start; false when it had already ended.
   bool EndLevel(bool sendCompleted);
   void SendAnalytic(const std::string& type, const std::string& source) const;
 
   engine::Ref<Porrel::BoardController> board_;
   engine::Ref<Porrel::CardLaneController> lane_;
+  engine::Ref<Porrel::OrderController> orders_;
   // The level entry being played, once one was found.
   LevelDesignObject levelConfig_;
   bool hasLevel_ = false;

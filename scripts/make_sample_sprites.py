@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
-"""Writes the sample ingredient sprites of content/base/sprites: small solid PNGs, one per
-ingredient code, and the plate."""
+"""Writes the sample sprites of content/base/sprites: small solid PNGs, one per ingredient
+code, the plate, the customers' cats, the recipes' menu pictures and the customers' moods."""
 import pathlib
 import struct
 import zlib
@@ -14,6 +14,20 @@ COLOURS = {
     "ingredients/5": (250, 240, 230),  # egg
     "ingredients/6": (200, 120, 160),  # ham
     "plate": (235, 235, 240),
+    "cats/1": (230, 150, 60),
+    "cats/2": (120, 120, 120),
+    "cats/3": (40, 40, 40),
+    "cats/4": (245, 245, 245),
+    "cats/5": (190, 140, 100),
+    "emoji/Neutral": (250, 220, 90),
+    "emoji/Happy": (120, 220, 90),
+    "emoji/Angry": (230, 70, 60),
+    "menu/101": (200, 90, 60),
+    "menu/102": (210, 170, 80),
+    "menu/201": (100, 160, 80),
+    "menu/202": (160, 110, 70),
+    "menu/301": (240, 230, 200),
+    "menu/302": (190, 110, 150),
 }
 
 

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "engine/core/component.h"
+#include "engine/core/object.h"
+#include "engine/core/transform.h"
+#include "engine/tasks/task.h"
+#include "game/board/held_template.h"
+#include "game/level/level_design.h"
+#include "game/random/random_picker.h"
+
+namespace Porrel {
+
+class NewCustomerViewController;
+
+// The customers of a level: builds their slots at every restart, draws their recipes by
+// weight, lights their cards from the cooked-ingredient pool, serves their orders and brings
+// a new customer after each serve.
+class OrderController : public engine::Component {
+ public:
+  static constexpr const char* kCustomerTemplate = "Customer Prefab";
+  // The slots stay arranged by the row's layout for this long after a level starts.
+  static constexpr double kLayoutSeconds = 1.5;
+
+  bool initialized = false;
+  engine::Ref<engine::GameObject> NewCustomerPrefab;
+  std::optional<Porrel::RandomPicker<Recipe>> RecipePicker;
+  std::vector<engine::Ref<NewCustomerViewController>> tableOrders;
+  engine::Ref<engine::Transform> orderContainer;
+  // An order is ready to be served: the level cannot end yet.
+  bool hasComplete = false;
+  int32_t MaxCustomerNum = 0;
+
+  // A new controller under the current game controller's object, initialized.
+  static OrderController* Create();
+  void Initialize();
+  // Builds the level's slots and first orders; the row's layout is let go later.
+  void InstantiateOrders();
+  void ReadCustomOrder();
+  void AddNewOrder(int32_t amount);
+  void CheckTableOrderReady();
+  void RefreshTableOrder();
+  void ClearTableOrderReady();
+  // The most copies of the code that one slot's order holds; 0 when no slot needs it.
+  int32_t DuplicateIngredientAllowedNum(int32_t ingredientCode) const;
+  // Serves the slot's order: popup, score, an empty slot, a new customer after a delay.
+  void CompleteOrder(NewCustomerViewController* slot);
+
+  void OnDestroy() override;
+
+ private:
+  engine::Task<> ReleaseLayoutLater(uint64_t generation);
+  engine::Task<> ServeOrder(engine::Ref<NewCustomerViewController> slot, uint64_t generation);
+  // The level this work began in is still the one being played.
+  static bool SameLevel(uint64_t generation);
+  void SetLayoutEnabled(bool enabled) const;
+
+  HeldTemplate customerTemplate_;
+  // The picker draws from this list.
+  std::vector<WeightedItem<Recipe>> recipeItems_;
+};
+
+}  // namespace Porrel
