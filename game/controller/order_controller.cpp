@@ -1,6 +1,8 @@
 #include "game/controller/order_controller.h"
 
 #include <algorithm>
+#include <exception>
+#include <string>
 
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
@@ -169,7 +171,7 @@ engine::Task<> OrderController::ServeOrder(engine::Ref<NewCustomerViewController
   double spawnDelay = 0;
   try {
     spawnDelay = game->currentLevelConfig()->GetRandomSpawnDuration();
-  } catch (const LevelTableError& error) {
+  } catch (const std::exception& error) {
     engine::Log::Error(std::string("OrderController: no new customer: ") + error.what(), this);
     co_return;
   }
