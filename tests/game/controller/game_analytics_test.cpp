@@ -7,7 +7,6 @@
 #include "engine/content/assets.h"
 #include "engine/content/content.h"
 #include "engine/core/file_io.h"
-#include "engine/core/game_object.h"
 #include "engine/core/scene.h"
 #include "game/controller/game_controller.h"
 #include "localization/localizable.h"
@@ -17,7 +16,6 @@
 #include "tests/online/online_test.h"
 
 namespace {
-using engine::GameObject;
 using Porrel::GameController;
 using Tovrin::Common::GameClient;
 using ResponseServerStatus = com::tvk::game::model::response::ResponseServerStatus;
@@ -65,8 +63,9 @@ class GameAnalyticsTest : public porrel::testing::OnlineTest {
 
 TEST_F(GameAnalyticsTest, ALevelStartReachesTheServerAsAMessage) {
   LogIn();
-  auto* game = GameObject::Create("GameController")->AddComponent<GameController>();
-  Frames(1);
+  // The scene's own controller; its first level started before the login and was not sent.
+  GameController* game = GameController::Current.get();
+  ASSERT_NE(game, nullptr);
   game->RestartGame();
   const std::string expected = "PLAY_ATTEMPT LEVEL_" + std::to_string(client->CurrentLevel);
   ASSERT_TRUE(RunUntil([&] { return !AnalyticsReceived().empty(); }));

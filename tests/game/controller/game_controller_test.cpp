@@ -7,6 +7,7 @@
 
 #include "engine/core/game_object.h"
 #include "engine/core/settings.h"
+#include "engine/flow/flow_graph.h"
 #include "game/board/board_controller.h"
 #include "game/board/card.h"
 #include "game/controller/card_lane_controller.h"
@@ -22,13 +23,22 @@ using Tovrin::Common::GameClient;
 
 class GameControllerTest : public porrel::testing::GameTest {};
 
-TEST_F(GameControllerTest, TheControllerMakesItsSubControllersUnderItsObject) {
-  EXPECT_EQ(GameController::Current.get(), game);
-  ASSERT_NE(game->boardController(), nullptr);
-  EXPECT_EQ(game->boardController()->transform()->parent(), game->transform());
-  EXPECT_EQ(lane->transform()->parent(), game->transform());
-  EXPECT_EQ(lane->gameObject()->name(), "CardLaneController");
+// The game scene's own controller and graph: the graph starts the stored level and hears its end.
+TEST_F(GameControllerTest, TheScenesGraphStartsTheLevelWhoseControllerMadeItsSubControllers) {
+  std::vector<std::string> children;
+  for (int i = 0; i < game->transform()->childCount(); ++i)
+    children.push_back(game->transform()->GetChild(i)->gameObject()->name());
+  EXPECT_EQ(children,
+            (std::vector<std::string>{"BoardController", "CardLaneController", "OrderController"}));
   EXPECT_TRUE(lane->StovePrefab && lane->PanPrefab && lane->PlainIngredient);
+  engine::Fsm* flow = game->GetComponent<engine::FlowGraph>()->Fsm();
+  EXPECT_EQ(flow->ActiveStateName(), "Playing");
+  EXPECT_EQ(Sent("PLAY_ATTEMPT"), 1);
+  EXPECT_EQ(game->TotalTile, static_cast<int>(game->boardController()->CardList.size()));
+  EXPECT_GT(game->TotalTile, 0);
+  game->DisplayGameOver();
+  Frames(1);
+  EXPECT_EQ(flow->ActiveStateName(), "Level Over");
 }
 
 // Pans placed straight into a rebuilt lane, one code a placement.
@@ -58,7 +68,6 @@ TEST_F(GameControllerTest, PlacementsGroupAlikePansAndEliminateTriples) {
 }
 
 TEST_F(GameControllerTest, AFullLaneEndsTheLevelOnceAndLeavesThePlacementQueued) {
-  game->RestartGame();
   lane->InstantiateStove(6);
   game->TotalTile = 99;
   for (int code : {1, 2, 3, 4, 5, 6, 1}) lane->ActivateStove(code);
@@ -70,7 +79,7 @@ TEST_F(GameControllerTest, AFullLaneEndsTheLevelOnceAndLeavesThePlacementQueued)
   EXPECT_TRUE(game->GoalCleared) << "level 1 has goal 0";
   EXPECT_EQ(client->CurrentLevel, 2) << "the stored level advanced once";
   EXPECT_EQ(Sent("LAST_COMPLETED_LEVEL_1"), 0) << "not on the full-lane path";
-  EXPECT_EQ(Sent("PLAY_ATTEMPT"), 1);
+  EXPECT_EQ(Sent("PLAY_ATTEMPT"), 1) << "the scene's start only";
 }
 
 // Level 1 has goal 0: playing every tile wins it.

@@ -32,7 +32,6 @@ void GameTest::SetUp() {
   scene.Open();
   if (HasFatalFailure()) return;
   client = scene.client;
-  game = engine::GameObject::Create("GameController")->AddComponent<Porrel::GameController>();
   graph = engine::FlowGraphAsset::FromText(R"({
       "start": "Wait", "events": ["GAME_FINISH"],
       "globalTransitions": [{"event": "GAME_FINISH", "to": "Over"}],
@@ -42,7 +41,9 @@ void GameTest::SetUp() {
                                            "count.graph.json");
   counter = engine::Fsm::Create(*graph, nullptr);
   counter->Start();
-  Frames(1);
+  Frames(1);  // the scene's own graph starts the stored level
+  game = Porrel::GameController::Current.get();
+  ASSERT_NE(game, nullptr);
   lane = game->cardLaneController();
   ASSERT_NE(lane, nullptr);
 }
