@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <string>
+#include <string_view>
 
 #include "engine/core/log.h"
 #include "engine/core/random.h"
@@ -50,6 +52,14 @@ void PostQuietly(const char* event) {
     Tovrin::SoundManager::PostEvent(event, 1);
   } catch (const std::exception&) {
   }
+}
+
+// "$100", "-$34", "+$66". Appended rather than concatenated: g++ 12 warns falsely about a
+// literal plus a temporary string.
+std::string Money(std::string_view sign, int64_t amount) {
+  std::string text(sign);
+  text += std::to_string(amount);
+  return text;
 }
 
 const LevelDesignObject* Level() {
@@ -133,11 +143,11 @@ void NewCustomerViewController::SetMenu(int32_t index) {
     Ext::SetImageFromSpriteLibrary(menuImage, kMenuSprites, std::to_string(index));
   Show(kMenu, true);
   if (engine::GameObject* positive = (*this)[kPositiveScore]) {
-    Ext::SetText(positive, "$" + std::to_string(RecipeScore));
+    Ext::SetText(positive, Money("$", RecipeScore));
     positive->SetActive(true);
   }
   if (engine::GameObject* negative = (*this)[kNegativeScore])
-    Ext::SetText(negative, "-$" + std::to_string(static_cast<int64_t>(PenaltyScore)));
+    Ext::SetText(negative, Money("-$", static_cast<int64_t>(PenaltyScore)));
   DefaultTimer = level ? level->GetRecipeDuration(index) : 0;
 }
 
@@ -230,7 +240,7 @@ void NewCustomerViewController::RunOutOfPatience() {
           if (order != self->orderSerial_) return;
           self->FinalScore = self->RecipeScore - static_cast<int32_t>(self->PenaltyScore);
           if (engine::GameObject* positive = (*self)[kPositiveScore]) {
-            Ext::SetText(positive, "$" + std::to_string(self->FinalScore));
+            Ext::SetText(positive, Money("$", self->FinalScore));
             engine::Log::Info("Set postiive score color here now =================== ", self.get());
             Ext::SetColor(positive, kScoreGrey);
           }
@@ -281,7 +291,7 @@ void NewCustomerViewController::CheckCompletionCustomer() {
 engine::Task<> NewCustomerViewController::MVPAnimateScore() {
   engine::GameObject* popup = (*this)[kAnimationScore];
   if (!popup) co_return;
-  Ext::SetText(popup, "+$" + std::to_string(FinalScore));
+  Ext::SetText(popup, Money("+$", FinalScore));
   popup->SetActive(true);
   engine::Transform* label = popup->transform();
   const engine::Ref<engine::Transform> labelRef(label);

@@ -14,8 +14,8 @@
 
 namespace porrel::testing {
 
-// The sample game scene, with a game client that reads the fixture level table. The table
-// asset is the caller's and must outlive the client.
+// The sample game scene with its game controller, and a game client that reads the fixture
+// level table. The table asset is the caller's and must outlive the client.
 struct GameScene {
   std::unique_ptr<engine::TextAsset> table;
   Tovrin::Common::GameClient* client = nullptr;
@@ -30,6 +30,10 @@ struct GameScene {
     client = clientObject->AddComponent<Tovrin::Common::GameClient>();
     client->jsonFile = table.get();
     clientObject->SetActive(true);
+    // The copy holds its template, and with it the controller's graph, until it goes.
+    auto controller = engine::Content::InstantiateAsync("Game Controller");
+    controller.WaitForCompletion();
+    ASSERT_NE(controller.Result(), nullptr);
   }
 };
 

@@ -9,7 +9,6 @@
 
 #include "engine/core/game_object.h"
 #include "engine/core/random.h"
-#include "engine/core/settings.h"
 #include "engine/ui/event_system.h"
 #include "engine/ui/graphic.h"
 #include "engine/ui/layout.h"
@@ -431,8 +430,7 @@ TEST_F(OrderTest, ALevelIsWonByServingItsCustomers) {
   EXPECT_EQ(finishes(), 1);
   EXPECT_EQ(game->Score, 100);
   EXPECT_TRUE(game->GoalCleared);
-  EXPECT_EQ(engine::Settings::GetInt(Tovrin::Common::GameClient::kAllLevelClearedKey, 0), 1)
-      << "the fixture's last level";
+  EXPECT_EQ(client->CurrentLevel, kCustomerLevel + 1);
   EXPECT_EQ(Sent("LAST_COMPLETED_LEVEL_3"), 1);
 }
 
