@@ -9,6 +9,8 @@
 
 #include "engine/content/content.h"
 #include "engine/core/game_object.h"
+#include "engine/flow/fsm.h"
+#include "engine/flow/graph.h"
 #include "engine/ui/selectable.h"
 #include "engine/ui/text_renderer.h"
 #include "game/board/board_controller.h"
@@ -16,6 +18,7 @@
 #include "game/controller/card_lane_controller.h"
 #include "game/controller/game_controller.h"
 #include "game/controller/power_up_controller.h"
+#include "sound/sound_manager.h"
 #include "tests/game/controller/game_test.h"
 
 namespace {
@@ -43,6 +46,7 @@ class PowerUpTest : public porrel::testing::GameTest {
   void SetUp() override {
     GameTest::SetUp();
     if (HasFatalFailure()) return;
+    engine::GameObject::Create("SoundManager")->AddComponent<Tovrin::SoundManager>();
     powerUps = game->powerUpController();
     board = game->boardController();
     ASSERT_NE(powerUps, nullptr);
@@ -445,6 +449,74 @@ TEST_F(PowerUpTest, TheButtonShowsTheUsesLeft) {
     EXPECT_EQ((*view)["[Quantity Label]"]->GetComponent<engine::TextLabel>()->text(),
               std::to_string(num));
     EXPECT_EQ(button->interactable(), num > 0);
+  }
+}
+
+// The action runs the power-up of the graph's variable; PowerSFX follows a success, after the
+// power-up has run, and a failure goes out as onFailed with its key.
+TEST_F(PowerUpTest, TheActionSoundsASuccessAndReportsAFailure) {
+  struct Case {
+    const char* what;
+    const char* type;
+    std::function<void()> setUp;
+    const char* analytic;  // null: a failure
+    const char* failure;
+  };
+  const std::vector<Case> cases = {
+      {"undo", "undo", [&] { Land(Pick(0)); }, "POWERUP_UNDO", nullptr},
+      {"shuffle", "shuffle", [] {}, "POWERUP_SHUFFLE", nullptr},
+      {"reserve", "reserve", [&] { Land(Pick(0)); }, "POWERUP_RESERVE", nullptr},
+      {"undo with no history", "undo", [] {}, nullptr, PowerUpController::kUndoFailed},
+      {"reserve with an empty lane", "reserve", [] {}, nullptr, PowerUpController::kReserveFailed},
+  };
+  const auto graph = engine::FlowGraphAsset::FromText(R"({
+      "start": "Use", "events": ["FAILED"],
+      "variables": [{"name": "type", "type": "String"}, {"name": "msg", "type": "String"}],
+      "states": [{"name": "Use",
+                  "actions": [{"type": "Porrel.UsePowerUp",
+                               "fields": {"powerupType": {"var": "type"},
+                                          "failedMsg": {"var": "msg"}, "onFailed": "FAILED"}}],
+                  "transitions": [{"event": "FINISHED", "to": "Used"},
+                                  {"event": "FAILED", "to": "Failed"}]},
+                 {"name": "Used"}, {"name": "Failed"}]})",
+                                                      "use.graph.json");
+  ASSERT_NE(graph, nullptr);
+  // The uses left when the sound went out.
+  std::vector<int> sounds;
+  Tovrin::SoundManager::SoundEventPosted.Add([&](const std::string& name) {
+    if (name == "PowerSFX")
+      sounds.push_back(powerUps->UndoPowerupUsage + powerUps->ReservePowerupUsage +
+                       powerUps->ShufflePowerupUsage);
+  });
+  const std::vector<std::string> types = {"POWERUP_UNDO", "POWERUP_SHUFFLE", "POWERUP_RESERVE"};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    StartLevel();
+    c.setUp();
+    sounds.clear();
+    std::vector<int> sentBefore;
+    for (const auto& type : types) sentBefore.push_back(Sent(type));
+    auto fsm = engine::Fsm::Create(*graph, nullptr);
+    ASSERT_NE(fsm, nullptr);
+    fsm->Variables().GetFsmString("type")->SetValue(c.type);
+    fsm->Start();
+    fsm->Update();
+    for (size_t i = 0; i < types.size(); ++i)
+      EXPECT_EQ(Sent(types[i]) - sentBefore[i], c.analytic && types[i] == c.analytic ? 1 : 0)
+          << types[i];
+    const std::string message = fsm->Variables().GetFsmString("msg")->Value();
+    if (c.analytic) {
+      EXPECT_EQ(fsm->ActiveStateName(), "Used");
+      EXPECT_EQ(sounds, std::vector<int>{2}) << "one sound, after one use was spent";
+      EXPECT_EQ(message, "");
+    } else {
+      EXPECT_EQ(fsm->ActiveStateName(), "Failed");
+      EXPECT_TRUE(sounds.empty());
+      EXPECT_EQ(message, c.failure);
+      EXPECT_TRUE(log.Contains(c.failure));
+    }
+    fsm->Stop();
+    Settle();
   }
 }
 
