@@ -111,8 +111,9 @@ void CardLaneController::InstantiateStove(int32_t limit) {
   }
 }
 
-void CardLaneController::ActivateStove(int32_t ingredientIndex) {
-  AnimationTaskList2.push_back([this, ingredientIndex] {
+void CardLaneController::ActivateStove(int32_t ingredientIndex,
+                                       std::shared_ptr<PowerUpController::UndoCardData> record) {
+  AnimationTaskList2.push_back([this, ingredientIndex, record] {
     if (static_cast<int32_t>(PanVCs.size()) >= HolderLimit || !PanPrefab || !StoveContainer) return;
     const engine::Vector3 at = GetInactiveStovePos();
     engine::GameObject* object = engine::Instantiate(*PanPrefab, StoveContainer.get());
@@ -125,6 +126,7 @@ void CardLaneController::ActivateStove(int32_t ingredientIndex) {
     }
     object->transform()->SetPosition(at);
     pan->SetIngredient(ingredientIndex);
+    pan->SetUndoRecord(record);
     PanVCs.emplace_back(pan);
     AnimationSortBlock = true;
     engine::Run(this, Place(generation_));
@@ -157,8 +159,18 @@ std::vector<int32_t> CardLaneController::PanCodes() const {
   return codes;
 }
 
+int32_t CardLaneController::FindPan(const PowerUpController::UndoCardData* record) const {
+  if (!record) return -1;
+  for (size_t i = 0; i < PanVCs.size(); ++i)
+    if (PanVCs[i] && PanVCs[i]->undoRecord().get() == record) return static_cast<int32_t>(i);
+  return -1;
+}
+
 engine::Task<> CardLaneController::AddNewIngredient2(int32_t latestStoveIndex) {
   const uint64_t generation = generation_;
+  // The new pan's own record: the most recently tapped tile may still be flying or queued.
+  const std::shared_ptr<PowerUpController::UndoCardData> record =
+      PanVCs[latestStoveIndex]->undoRecord();
   const int32_t code = PanVCs[latestStoveIndex]->GetIngredientIndex();
   int32_t insertAt = -1;
   for (int32_t i = static_cast<int32_t>(PanVCs.size()) - 1; i >= 0; --i) {
@@ -178,6 +190,7 @@ engine::Task<> CardLaneController::AddNewIngredient2(int32_t latestStoveIndex) {
     break;
   }
   if (insertAt < 0) insertAt = latestStoveIndex;
+  if (record) record->occupiedStoveIndex = insertAt;
   co_await CheckFor3Tiles(insertAt - 2);
   if (!Current(generation)) co_return;
   AnimationSortBlock = false;
@@ -212,6 +225,9 @@ engine::Task<> CardLaneController::CheckFor3Tiles(int32_t startIndex) {
   if (PanVCs[startIndex + 1]->GetIngredientIndex() != code ||
       PanVCs[startIndex + 2]->GetIngredientIndex() != code)
     co_return;
+  // The eliminated tiles cannot be taken back.
+  if (GameController* game = GameController::Current.get())
+    if (PowerUpController* powerUps = game->powerUpController()) powerUps->ClearUndoHistory();
   co_await Eliminate3TileGroup(startIndex);
 }
 

@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "engine/core/component.h"
@@ -16,6 +17,7 @@
 #include "engine/tween/tween.h"
 #include "game/board/held_template.h"
 #include "game/board/ingredient_view_controller.h"
+#include "game/controller/power_up_controller.h"
 #include "ui_toolkit/views/ui_view_controller.h"
 
 namespace Porrel {
@@ -29,6 +31,12 @@ class StoveViewController : public UIToolKit::UIViewController {
   void OnDestroy() override;
   void SetIngredient(int32_t index);
   int32_t GetIngredientIndex() const;
+  // The undo record of the tile this pan was made for, shared with the undo history; null for
+  // a pan placed without one.
+  const std::shared_ptr<PowerUpController::UndoCardData>& undoRecord() const { return undoRecord_; }
+  void SetUndoRecord(std::shared_ptr<PowerUpController::UndoCardData> record) {
+    undoRecord_ = std::move(record);
+  }
 
   template <class V>
   void VisitFields(V& v) {
@@ -38,6 +46,7 @@ class StoveViewController : public UIToolKit::UIViewController {
 
  private:
   engine::Ref<engine::GameObject> fire_;
+  std::shared_ptr<PowerUpController::UndoCardData> undoRecord_;
 };
 
 // The row of stove slots: every played tile becomes a pan here, placed one after the other;
@@ -64,7 +73,9 @@ class CardLaneController : public engine::Component {
   void Initialize();
   // Rebuilds the lane with `limit` slots; pans and pending placements of before are dropped.
   void InstantiateStove(int32_t limit);
-  void ActivateStove(int32_t ingredientIndex);
+  // Queues the placement of a pan; the placement writes the slot into the tile's undo record.
+  void ActivateStove(int32_t ingredientIndex,
+                     std::shared_ptr<PowerUpController::UndoCardData> record = nullptr);
   engine::Vector3 GetStovePosition(int32_t stoveIndex) const;
   engine::Vector3 GetInactiveStovePos() const;
   engine::Task<> AddNewIngredient2(int32_t latestStoveIndex);
@@ -82,6 +93,8 @@ class CardLaneController : public engine::Component {
 
   // The ingredient codes of the pans, in lane order.
   std::vector<int32_t> PanCodes() const;
+  // The index of the pan made for that undo record; -1 when no pan of the lane carries it.
+  int32_t FindPan(const PowerUpController::UndoCardData* record) const;
 
   void Update() override;
   void OnDestroy() override;

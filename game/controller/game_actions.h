@@ -26,4 +26,22 @@ class PauseGame : public engine::FsmStateAction {
   }
 };
 
+// Runs a power-up of the current game. A failure stores its text key in failedMsg and sends
+// onFailed without finishing, so the graph leaves the state through that event.
+class UsePowerUp : public engine::FsmStateAction {
+ public:
+  engine::FsmString powerupType;
+  engine::FsmString failedMsg;
+  engine::FsmEvent* onFailed = nullptr;
+
+  void Reset() override;
+  void OnEnter() override;
+  template <class V>
+  void VisitFields(V& v) {
+    v("powerupType", powerupType);
+    v("failedMsg", failedMsg);
+    v("onFailed", onFailed);
+  }
+};
+
 }  // namespace Porrel

@@ -1,6 +1,7 @@
 #include "game/controller/game_controller.h"
 
 #include <exception>
+#include <memory>
 #include <utility>
 
 #include "engine/core/application.h"
@@ -12,6 +13,7 @@
 #include "game/board/card.h"
 #include "game/controller/card_lane_controller.h"
 #include "game/controller/order_controller.h"
+#include "game/controller/power_up_controller.h"
 #include "online/client/game_client.h"
 
 namespace Porrel {
@@ -33,6 +35,7 @@ void GameController::Awake() {
 void GameController::Start() {
   Component::Start();
   cardSfxCount = 0;
+  if (!powerUps_) powerUps_ = Porrel::PowerUpController::Create();
   if (!board_) board_ = Porrel::BoardController::Create();
   if (!lane_) lane_ = Porrel::CardLaneController::Create();
   if (!orders_) orders_ = Porrel::OrderController::Create();
@@ -84,6 +87,7 @@ void GameController::RestartGame() {
     SetLevelLobbyEvent.Raise(client->CurrentLevel);
   if (lane_) lane_->InstantiateStove(board_ ? board_->HolderLimit : 7);
   if (orders_) orders_->InstantiateOrders();
+  if (powerUps_) powerUps_->Reset();
   IsGameRunning = true;
 }
 
@@ -103,6 +107,14 @@ engine::Task<> GameController::PlayCardAnimation(engine::Ref<Card> card, engine:
   Card* tile = card.get();
   const int32_t code = tile->GetIngriedentIndex();
   ++TotalMove;
+  // The record goes with the tile to its pan, so that an undo takes back this tile's pan.
+  auto record = std::make_shared<PowerUpController::UndoCardData>();
+  record->position = tile->BoardPosition;
+  record->ingredientIndex = code;
+  if (powerUps_) {
+    powerUps_->TempCardData = record;
+    powerUps_->SaveLastAction();
+  }
   co_await tile->PlayFlyAnimation(target, true, nullptr, false);
   // A restart during the flight: the tile belonged to the old board.
   if (generation != levelGeneration_) co_return;
@@ -110,7 +122,7 @@ engine::Task<> GameController::PlayCardAnimation(engine::Ref<Card> card, engine:
     board_->PopCard(tile);
     board_->CalculateCoveredTiles();
   }
-  if (lane_) lane_->ActivateStove(code);
+  if (lane_) lane_->ActivateStove(code, std::move(record));
 }
 
 void GameController::AddScore(int32_t score) {

@@ -16,6 +16,7 @@ namespace Porrel {
 class BoardController;
 class Card;
 class CardLaneController;
+class PowerUpController;
 class OrderController;
 
 // Runs the levels of the game scene: sets a level up, counts score, tiles and moves, decides
@@ -39,6 +40,7 @@ class GameController : public engine::Component, public BoardHost {
   static void InitializeStatic();
 
   // The sub-controllers, made before the first frame.
+  PowerUpController* powerUpController() const { return powerUps_.get(); }
   BoardController* boardController() const { return board_.get(); }
   CardLaneController* cardLaneController() const { return lane_.get(); }
   OrderController* orderController() const { return orders_.get(); }
@@ -81,6 +83,7 @@ class GameController : public engine::Component, public BoardHost {
   bool EndLevel(bool sendCompleted);
   void SendAnalytic(const std::string& type, const std::string& source) const;
 
+  engine::Ref<Porrel::PowerUpController> powerUps_;
   engine::Ref<Porrel::BoardController> board_;
   engine::Ref<Porrel::CardLaneController> lane_;
   engine::Ref<Porrel::OrderController> orders_;

@@ -66,7 +66,9 @@ std::vector<Porrel::Card*> GameTest::Uncovered() const {
   for (int i = 0; i < area->childCount(); ++i) {
     engine::GameObject* object = area->GetChild(i)->gameObject();
     auto* card = object->GetComponent<Porrel::Card>();
-    if (card && object->activeInHierarchy() && !card->IsFaded) out.push_back(card);
+    // A restart's old tiles stay children until the frame's destroy phase.
+    if (card && !object->IsDestroyed() && object->activeInHierarchy() && !card->IsFaded)
+      out.push_back(card);
   }
   return out;
 }

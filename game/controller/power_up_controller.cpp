@@ -1,0 +1,177 @@
+#include "game/controller/power_up_controller.h"
+
+#include <optional>
+
+#include "engine/core/game_object.h"
+#include "engine/core/log.h"
+#include "engine/tasks/task.h"
+#include "engine/ui/selectable.h"
+#include "foundation/engine_utils/game_object_extensions.h"
+#include "game/board/board_controller.h"
+#include "game/board/card.h"
+#include "game/controller/card_lane_controller.h"
+#include "game/controller/game_controller.h"
+#include "online/client/game_client.h"
+
+namespace Porrel {
+
+ENGINE_REGISTER_COMPONENT(PowerUpController, "Porrel.PowerUpController");
+ENGINE_REGISTER_COMPONENT(PowerUpViewController, "Porrel.PowerUpViewController");
+
+namespace {
+constexpr const char* kReserveTable = "[PlatesHolder]";
+
+// The board of the running game; every power-up needs it.
+BoardController& Board() {
+  GameController* game = GameController::Current.get();
+  BoardController* board = game ? game->boardController() : nullptr;
+  if (!board) throw std::logic_error("PowerUpController: no board");
+  return *board;
+}
+
+// The lane, unless a placement is running: it holds lane indexes across its sort and
+// elimination, so removing pans under it would make it act on the wrong ones.
+CardLaneController& IdleLane(const char* failure) {
+  GameController* game = GameController::Current.get();
+  CardLaneController* lane = game ? game->cardLaneController() : nullptr;
+  if (!lane || lane->AnimationSortBlock) throw PowerUpError(failure);
+  return *lane;
+}
+}  // namespace
+
+PowerUpController* PowerUpController::Create() {
+  GameController* game = GameController::Current.get();
+  engine::GameObject* object =
+      engine::GameObject::Create("PowerUpController", game ? game->gameObject() : nullptr);
+  auto* powerUps = object->AddComponent<PowerUpController>();
+  powerUps->Initialize();
+  return powerUps;
+}
+
+void PowerUpController::Initialize() {
+  if (initialized) return;
+  initialized = true;
+  engine::GameObject* table = engine::GameObject::Find(kReserveTable);
+  ReserveTable = table ? table->transform() : nullptr;
+  if (!table) engine::Log::Error(std::string("PowerUpController: no ") + kReserveTable, this);
+}
+
+void PowerUpController::OnDestroy() {
+  Component::OnDestroy();
+  initialized = false;
+}
+
+void PowerUpController::Reset() {
+  ReservePowerupUsage = 1;
+  ShufflePowerupUsage = 1;
+  UndoPowerupUsage = 1;
+  SetUndoPowerCountEvent.Raise(UndoPowerupUsage);
+  SetReservePowerCountEvent.Raise(ReservePowerupUsage);
+  SetShufflePowerCountEvent.Raise(ShufflePowerupUsage);
+  if (ReserveTable) Tovrin::GameObjectExtensions::Clear(ReserveTable->gameObject(), false);
+  ClearUndoHistory();
+}
+
+void PowerUpController::UsePowerUp(const std::string& type) {
+  if (type == PowerUpEnum::Undo)
+    UndoAction();
+  else if (type == PowerUpEnum::Shuffle)
+    ShuffleBoard();
+  else if (type == PowerUpEnum::Reserve)
+    ReserveTiles();
+}
+
+void PowerUpController::SendAnalytic(const std::string& type) {
+  GameController* game = GameController::Current.get();
+  Tovrin::Common::GameClient* client = Tovrin::Common::GameClient::Current.get();
+  if (game && client) client->DoSendAnalytic(type, game->GetCurrentLevelString());
+}
+
+void PowerUpController::UndoAction() {
+  if (UndoList.empty()) throw PowerUpError(kUndoFailed);
+  BoardController& board = Board();
+  CardLaneController& lane = IdleLane(kUndoFailed);
+  const std::shared_ptr<UndoCardData> record = UndoList.back();
+  // Its pan is found where it stands now: later placements may have moved it. A tile still
+  // flying or queued has no pan yet, and then there is nothing to take back.
+  const int32_t slot = lane.FindPan(record.get());
+  if (slot < 0) throw PowerUpError(kUndoFailed);
+  Card* tile = board.CreateCard();
+  if (!tile) throw PowerUpError(kUndoFailed);
+  record->occupiedStoveIndex = slot;
+
+  SendAnalytic("POWERUP_UNDO");
+  --UndoPowerupUsage;
+  SetUndoPowerCountEvent.Raise(UndoPowerupUsage);
+  UndoList.pop_back();
+
+  // Made under the board area, last: it lies above every other tile.
+  tile->BoardPosition = record->position;
+  tile->SetSprite(record->ingredientIndex);
+  tile->SetFaded(false);
+  tile->transform()->SetPosition(lane.GetStovePosition(slot));
+  tile->gameObject()->SetActive(true);
+
+  lane.RemovePan(slot, 0);
+  engine::Run(&lane, lane.CollapseStove());
+
+  board.CardList.emplace_back(tile);
+  board.CurrentCardIngredient.push_back(record->ingredientIndex);
+  ++board.PlacedCard;
+
+  const engine::Ref<BoardController> boardRef(&board);
+  auto landed = [boardRef] {
+    if (boardRef) boardRef->CalculateCoveredTiles();
+  };
+  engine::Run(this, tile->PlayFlyAnimation(tile->BoardPosition, false, landed, true));
+}
+
+void PowerUpController::ShuffleBoard() {
+  BoardController& board = Board();
+  --ShufflePowerupUsage;
+  SetShufflePowerCountEvent.Raise(ShufflePowerupUsage);
+  SendAnalytic("POWERUP_SHUFFLE");
+  engine::Run(this, board.PowerUpShuffle());
+  ClearUndoHistory();
+}
+
+void PowerUpController::ReserveTiles() {
+  BoardController& board = Board();
+  CardLaneController& lane = IdleLane(kReserveFailed);
+  // Without the table the tiles would have nowhere to go.
+  if (!ReserveTable) throw PowerUpError(kReserveFailed);
+  const std::optional<std::vector<int32_t>> codes = lane.PopLast3Ingredient();
+  if (!codes || codes->empty()) throw PowerUpError(kReserveFailed);
+
+  SendAnalytic("POWERUP_RESERVE");
+  --ReservePowerupUsage;
+  SetReservePowerCountEvent.Raise(ReservePowerupUsage);
+
+  for (int i = ReserveTable->childCount() - 1; i >= 0; --i)
+    if (auto* old = ReserveTable->GetChild(i)->gameObject()->GetComponent<Card>()) old->UnSpawn();
+  // The table's layout places them; they stay out of the board's lists.
+  for (const int32_t code : *codes) {
+    Card* tile = board.CreateCard();
+    if (!tile) continue;
+    tile->transform()->SetParent(ReserveTable.get(), false);
+    tile->transform()->SetLocalScale(engine::Vector3::one());
+    tile->SetSprite(code);
+    tile->SetFaded(false);
+    tile->gameObject()->SetActive(true);
+  }
+  ClearUndoHistory();
+}
+
+void PowerUpController::SaveLastAction() { UndoList.push_back(TempCardData); }
+
+void PowerUpController::ClearUndoHistory() { UndoList.clear(); }
+
+void PowerUpViewController::SetPowerQty(int32_t num) {
+  const bool left = num > 0;
+  if (engine::GameObject* badge = (*this)["[Quantity]"]) badge->SetActive(left);
+  if (engine::GameObject* label = (*this)["[Quantity Label]"])
+    Tovrin::GameObjectExtensions::SetText(label, std::to_string(num));
+  if (auto* button = GetComponent<engine::Button>()) button->SetInteractable(left);
+}
+
+}  // namespace Porrel
