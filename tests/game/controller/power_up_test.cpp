@@ -428,6 +428,47 @@ TEST_F(PowerUpTest, EachUseAnnouncesItsCountAndARestartGivesOneOfEachAgain) {
   EXPECT_TRUE(powerUps->UndoList.empty());
 }
 
+// Level 1 (goal 0) played to its end by taps, with each power-up used once on the way.
+TEST_F(PowerUpTest, AWholeLevelPlayedWithEachPowerUpOnceEndsOnce) {
+  client->CurrentLevel = 1;
+  StartLevel();
+  std::vector<std::string> seen;
+  powerUps->SetUndoPowerCountEvent.Add([&](int32_t n) { seen.push_back("undo " + std::to_string(n)); });
+  powerUps->SetReservePowerCountEvent.Add(
+      [&](int32_t n) { seen.push_back("reserve " + std::to_string(n)); });
+  powerUps->SetShufflePowerCountEvent.Add(
+      [&](int32_t n) { seen.push_back("shuffle " + std::to_string(n)); });
+  const int tiles = game->TotalTile;
+
+  Land(Pick(0));
+  powerUps->UsePowerUp("undo");
+  Settle();
+  Land(Pick(0));
+  Land(Uncovered().front());
+  powerUps->UsePowerUp("reserve");
+  powerUps->UsePowerUp("shuffle");
+  for (int i = 0; i < 600 && Uncovered().empty(); ++i) Frames(1);
+  EXPECT_EQ(seen, (std::vector<std::string>{"undo 0", "reserve 0", "shuffle 0"}));
+  EXPECT_EQ(game->TotalTile, tiles);
+  ExpectEveryTileAccountedFor();
+
+  int taps = 0;
+  for (Card* parked : ReserveTiles()) {
+    Land(parked);
+    ++taps;
+  }
+  taps += Play([](const auto&) { return 0; });
+  Frames(60);
+  EXPECT_EQ(taps, tiles) << "the two parked and every tile left on the board, the undone one too";
+  EXPECT_EQ(game->TotalTile, 0);
+  EXPECT_EQ(finishes(), 1);
+  EXPECT_TRUE(game->GoalCleared);
+  EXPECT_EQ(client->CurrentLevel, 2);
+  EXPECT_EQ(Sent("LAST_COMPLETED_LEVEL_1"), 1);
+  for (const char* type : {"POWERUP_UNDO", "POWERUP_RESERVE", "POWERUP_SHUFFLE"})
+    EXPECT_EQ(Sent(type), 1) << type;
+}
+
 TEST_F(PowerUpTest, OnlyTheExactNamesRunAPowerUp) {
   Land(Pick(0));
   const Snapshot before = Take();
