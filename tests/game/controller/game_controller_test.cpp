@@ -8,6 +8,8 @@
 #include "engine/core/game_object.h"
 #include "engine/core/settings.h"
 #include "engine/flow/flow_graph.h"
+#include "engine/flow/fsm.h"
+#include "engine/flow/graph.h"
 #include "game/board/board_controller.h"
 #include "game/board/card.h"
 #include "game/controller/card_lane_controller.h"
@@ -168,6 +170,79 @@ TEST_F(GameControllerTest, ARestartDropsTheOldLevelsWorkInFlight) {
     EXPECT_EQ(client->CurrentLevel, 2);
     EXPECT_EQ(Sent("LAST_COMPLETED_LEVEL_1"), completedBefore + 1);
   }
+}
+
+TEST_F(GameControllerTest, ARestartByThePlayerIsReportedByHowFarTheLevelWent) {
+  struct Case {
+    int moves;
+    const char* sent;
+  };
+  std::vector<int> scores;
+  game->SetScoreEvent.Add([&](int32_t score) { scores.push_back(score); });
+  for (const Case& c : {Case{4, "GAME_RESTART_LESS_THAN_5"}, Case{5, "GAME_RESTART"}}) {
+    SCOPED_TRACE(c.moves);
+    log.Clear();
+    scores.clear();
+    game->TotalMove = c.moves;
+    game->AddScore(20);
+    game->UserRestartGame();
+    EXPECT_EQ(Sent(c.sent), 1);
+    EXPECT_EQ(Sent("GAME_RESTART_LESS_THAN_5") + Sent("GAME_RESTART"), 1);
+    EXPECT_EQ(Sent("PLAY_ATTEMPT"), 1);
+    EXPECT_EQ(scores, (std::vector<int>{20, 0})) << "the header is back at 0";
+    EXPECT_EQ(game->TotalMove, 0);
+  }
+}
+
+TEST_F(GameControllerTest, AMissingLevelPlaysTheFirstEntryAndAnEmptyTableTheLastOneAgain) {
+  std::vector<int> lobby;
+  game->SetLevelLobbyEvent.Add([&](int32_t level) { lobby.push_back(level); });
+  client->CurrentLevel = 9;
+  log.Clear();
+  game->RestartGame();
+  EXPECT_EQ(log.Count("===== Analytic Event : PLAY_ATTEMPT / LEVEL_1"), 1u);
+  EXPECT_EQ(lobby, std::vector<int>{9}) << "the header shows the player's own level";
+  EXPECT_EQ(game->currentLevelConfig()->Level, 1);
+
+  client->LevelConfig = Porrel::LevelDesign{};
+  log.Clear();
+  game->RestartGame();
+  EXPECT_EQ(log.Count("Empty Level Config"), 1u);
+  EXPECT_EQ(log.Count("===== Analytic Event : PLAY_ATTEMPT / LEVEL_1"), 1u)
+      << "the entry it had is played again";
+  EXPECT_GT(game->TotalTile, 0);
+}
+
+TEST_F(GameControllerTest, APausedLevelStillEndsAndTheBoundEndTestWeighsTheGoal) {
+  const auto pause = engine::FlowGraphAsset::FromText(R"({
+      "start": "Pause",
+      "variables": [{"name": "paused", "type": "Bool", "value": true}],
+      "states": [{"name": "Pause", "actions": [{"type": "Porrel.PauseGame",
+                                                "fields": {"isPause": {"var": "paused"}}}],
+                  "transitions": [{"event": "FINISHED", "to": "Done"}]},
+                 {"name": "Done"}]})",
+                                                      "pause.graph.json");
+  auto fsm = engine::Fsm::Create(*pause, nullptr);
+  fsm->Start();
+  EXPECT_EQ(fsm->ActiveStateName(), "Done");
+  EXPECT_FALSE(game->IsGameRunning);
+  game->TotalTile = 0;
+  game->MVPCheckEndGame();
+  Frames(2);
+  EXPECT_EQ(finishes(), 1) << "pausing does not keep the level from ending";
+
+  // Level 2 has goal 50: with tiles left, only a reached goal ends the level.
+  client->CurrentLevel = 2;
+  game->RestartGame();
+  game->CheckForEndGame();
+  Frames(1);
+  EXPECT_EQ(finishes(), 1);
+  game->AddScore(50);
+  game->CheckForEndGame();
+  Frames(1);
+  EXPECT_EQ(finishes(), 2);
+  EXPECT_TRUE(game->GoalCleared);
+  EXPECT_EQ(Sent("LAST_COMPLETED_LEVEL_2"), 1);
 }
 
 }  // namespace
