@@ -43,8 +43,8 @@ void BM_LevelFrame(benchmark::State& state) {
     state.SkipWithError("the sample content did not load");
     return;
   }
-  const auto table =
-      std::make_unique<engine::TextAsset>(*engine::ReadFileBytes(source / "tests/fixtures/game/levels.json"));
+  const auto table = std::make_unique<engine::TextAsset>(
+      *engine::ReadFileBytes(source / "tests/fixtures/game/levels.json"));
   engine::GameObject* clientObject = engine::GameObject::Create("GameClient");
   clientObject->SetActive(false);
   auto* client = clientObject->AddComponent<Tovrin::Common::GameClient>();

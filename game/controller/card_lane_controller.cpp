@@ -239,7 +239,8 @@ engine::Task<> CardLaneController::Eliminate3TileGroup(int32_t startIndex) {
   GameController* game = GameController::Current.get();
   OrderController* orders = game ? game->orderController() : nullptr;
   const int32_t allowed = orders ? orders->DuplicateIngredientAllowedNum(code) : 0;
-  const auto have = game ? std::count(game->CookedIngredient.begin(), game->CookedIngredient.end(), code) : 0;
+  const auto have =
+      game ? std::count(game->CookedIngredient.begin(), game->CookedIngredient.end(), code) : 0;
   Tovrin::SoundManager::PostEvent("Match3SFX", 1);
   std::vector<std::shared_ptr<engine::Tweener>> fades;
   for (int32_t i = startIndex; i < startIndex + 3; ++i)

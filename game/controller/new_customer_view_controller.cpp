@@ -42,7 +42,9 @@ constexpr float kPopupSeconds = 0.5f;
 constexpr float kPenaltyDelaySeconds = 0.75f;
 constexpr float kFussAt = 0.8f;
 
-constexpr engine::Color Color8(int r, int g, int b) { return {r / 255.0f, g / 255.0f, b / 255.0f, 1}; }
+constexpr engine::Color Color8(int r, int g, int b) {
+  return {r / 255.0f, g / 255.0f, b / 255.0f, 1};
+}
 constexpr engine::Color kScoreGreen = Color8(198, 253, 100);
 constexpr engine::Color kScoreGrey = Color8(128, 128, 128);
 
@@ -79,7 +81,8 @@ void NewCustomerViewController::Start() {
     if (engine::GameObject* button = (*this)[child])
       Ext::OnClick(button, this, &NewCustomerViewController::CompleteOrderAction);
   if (engine::GameObject* customer = (*this)[kCustomer])
-    Ext::SetImageFromSpriteLibrary(customer, kCatSprites, std::to_string(engine::Random::Range(1, 6)));
+    Ext::SetImageFromSpriteLibrary(customer, kCatSprites,
+                                   std::to_string(engine::Random::Range(1, 6)));
 }
 
 void NewCustomerViewController::Show(const char* child, bool shown) const {
@@ -181,8 +184,9 @@ void NewCustomerViewController::CheckCompletion() {
     card->SetRecipeCardCompleted(true);
     pool.erase(found);
   }
-  IngrdientCleared = static_cast<int32_t>(std::count_if(
-      ingredientVCs.begin(), ingredientVCs.end(), [](const auto& card) { return card && card->IsCompleted(); }));
+  IngrdientCleared = static_cast<int32_t>(
+      std::count_if(ingredientVCs.begin(), ingredientVCs.end(),
+                    [](const auto& card) { return card && card->IsCompleted(); }));
   const bool complete =
       IngrdientCleared > 0 && IngrdientCleared == static_cast<int32_t>(IngredientList.size());
   if (complete)
@@ -276,8 +280,7 @@ void NewCustomerViewController::CompleteOrderAction() {
   OrderController* orders = Orders();
   if (!orders) return;
   std::vector<int32_t>& pool = GameController::Current->CookedIngredient;
-  for (int32_t code : IngredientList)
-    pool.erase(std::find(pool.begin(), pool.end(), code));
+  for (int32_t code : IngredientList) pool.erase(std::find(pool.begin(), pool.end(), code));
   serving_ = true;
   orders->CompleteOrder(this);
 }

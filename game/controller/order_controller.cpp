@@ -143,7 +143,8 @@ int32_t OrderController::DuplicateIngredientAllowedNum(int32_t ingredientCode) c
   for (const auto& slot : tableOrders) {
     if (!slot) continue;
     const auto& list = slot->IngredientList;
-    most = std::max(most, static_cast<int32_t>(std::count(list.begin(), list.end(), ingredientCode)));
+    most =
+        std::max(most, static_cast<int32_t>(std::count(list.begin(), list.end(), ingredientCode)));
   }
   return most;
 }
@@ -151,7 +152,8 @@ int32_t OrderController::DuplicateIngredientAllowedNum(int32_t ingredientCode) c
 void OrderController::CompleteOrder(NewCustomerViewController* slot) {
   GameController* game = Game();
   if (!slot || !game) return;
-  engine::Run(this, ServeOrder(engine::Ref<NewCustomerViewController>(slot), game->levelGeneration()));
+  engine::Run(this,
+              ServeOrder(engine::Ref<NewCustomerViewController>(slot), game->levelGeneration()));
 }
 
 engine::Task<> OrderController::ServeOrder(engine::Ref<NewCustomerViewController> slot,

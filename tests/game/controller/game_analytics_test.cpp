@@ -40,8 +40,9 @@ class GameAnalyticsTest : public porrel::testing::OnlineTest {
     ASSERT_TRUE(reply);
     client->CacheConfigServerStatus(reply->responseConfigServerStatus);
     bool loggedIn = false;
-    client->DoLogin("device-login-id-0002", "guest", "", [&](auto) { loggedIn = true; },
-                    [](const std::string&) {});
+    client->DoLogin(
+        "device-login-id-0002", "guest", "", [&](auto) { loggedIn = true; },
+        [](const std::string&) {});
     ASSERT_TRUE(RunUntil([&] { return loggedIn; }));
   }
 

@@ -54,8 +54,7 @@ void GameTest::TearDown() {
 }
 
 void GameTest::Settle(int limit) {
-  for (int i = 0; i < limit && (!lane->AnimationTaskList2.empty() || lane->AnimationSortBlock);
-       ++i)
+  for (int i = 0; i < limit && (!lane->AnimationTaskList2.empty() || lane->AnimationSortBlock); ++i)
     Frames(1);
   Frames(30);
 }

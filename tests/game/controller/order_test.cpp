@@ -36,7 +36,8 @@ class OrderTest : public porrel::testing::GameTest {
     GameTest::SetUp();
     if (HasFatalFailure()) return;
     GameObject::Create("Sound")->AddComponent<SoundManager>();
-    heard = SoundManager::SoundEventPosted.Add([this](const std::string& n) { sounds.push_back(n); });
+    heard =
+        SoundManager::SoundEventPosted.Add([this](const std::string& n) { sounds.push_back(n); });
     orders = game->orderController();
     ASSERT_NE(orders, nullptr);
     client->CurrentLevel = kCustomerLevel;
@@ -107,7 +108,8 @@ TEST_F(OrderTest, ALevelStartsWithItsCustomersInARowThatStaysPutAfterOneAndAHalf
     EXPECT_EQ(TextOf(Slot(i), "[Negative Score]"), "-$34");
     EXPECT_EQ(Slot(i)->DefaultTimer, 10);
   }
-  auto* layout = orders->orderContainer->gameObject()->GetComponent<engine::HorizontalLayoutGroup>();
+  auto* layout =
+      orders->orderContainer->gameObject()->GetComponent<engine::HorizontalLayoutGroup>();
   Frames(2);
   EXPECT_TRUE(layout->enabled());
   EXPECT_LT(Slot(0)->transform()->position().x, Slot(1)->transform()->position().x);

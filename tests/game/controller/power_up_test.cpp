@@ -433,7 +433,8 @@ TEST_F(PowerUpTest, AWholeLevelPlayedWithEachPowerUpOnceEndsOnce) {
   client->CurrentLevel = 1;
   StartLevel();
   std::vector<std::string> seen;
-  powerUps->SetUndoPowerCountEvent.Add([&](int32_t n) { seen.push_back("undo " + std::to_string(n)); });
+  powerUps->SetUndoPowerCountEvent.Add(
+      [&](int32_t n) { seen.push_back("undo " + std::to_string(n)); });
   powerUps->SetReservePowerCountEvent.Add(
       [&](int32_t n) { seen.push_back("reserve " + std::to_string(n)); });
   powerUps->SetShufflePowerCountEvent.Add(
