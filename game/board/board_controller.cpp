@@ -23,12 +23,7 @@ constexpr engine::Vector3 kOffBoard{-999, 0, 0};
 }  // namespace
 
 BoardController* BoardController::Create() {
-  BoardHost* host = BoardHost::Current();
-  engine::GameObject* object =
-      engine::GameObject::Create("BoardController", host ? host->hostObject() : nullptr);
-  auto* board = object->AddComponent<BoardController>();
-  board->Initialize();
-  return board;
+  return CreateGamePart<BoardController>("BoardController");
 }
 
 void BoardController::Initialize() {
@@ -38,14 +33,12 @@ void BoardController::Initialize() {
   // The tile template stays loaded while the board lives: every layout copies it.
   CardPrefab = cardTemplate_.Load(kCardTemplate, "BoardController", this);
 
-  engine::GameObject* area = engine::GameObject::Find(kDisplayArea);
-  boardArea_ = area ? area->transform() : nullptr;
-  if (!area) engine::Log::Error(std::string("BoardController: no ") + kDisplayArea, this);
+  boardArea_ = FindSceneTransform(kDisplayArea, "BoardController", this);
 
   engine::Log::Info("screen width ================ " + std::to_string(engine::Screen::width()));
   engine::Log::Info("screen height ================ " + std::to_string(engine::Screen::height()));
-  if (area && engine::Screen::width() <= 1080)
-    area->transform()->SetLocalScale({0.95f, 0.95f, 0.95f});
+  if (boardArea_ && engine::Screen::width() <= 1080)
+    boardArea_->SetLocalScale({0.95f, 0.95f, 0.95f});
 }
 
 void BoardController::OnDestroy() {

@@ -10,7 +10,7 @@
 #include "engine/core/transform.h"
 #include "engine/tasks/task.h"
 #include "game/board/card.h"
-#include "game/board/held_template.h"
+#include "game/board/game_part.h"
 
 namespace Porrel {
 

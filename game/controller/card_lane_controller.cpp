@@ -26,12 +26,6 @@ constexpr const char* kOrderTable = "OrderTable";
 constexpr float kSlideSeconds = 0.05f;
 constexpr float kFadeSeconds = 0.2f;
 constexpr float kFlySeconds = 0.5f;
-
-engine::Transform* FindTransform(const char* name) {
-  engine::GameObject* object = engine::GameObject::Find(name);
-  if (!object) engine::Log::Error(std::string("CardLaneController: no ") + name);
-  return object ? object->transform() : nullptr;
-}
 }  // namespace
 
 void StoveViewController::Start() {
@@ -59,19 +53,14 @@ int32_t StoveViewController::GetIngredientIndex() const {
 }
 
 CardLaneController* CardLaneController::Create() {
-  GameController* game = GameController::Current.get();
-  engine::GameObject* object =
-      engine::GameObject::Create("CardLaneController", game ? game->gameObject() : nullptr);
-  auto* lane = object->AddComponent<CardLaneController>();
-  lane->Initialize();
-  return lane;
+  return CreateGamePart<CardLaneController>("CardLaneController");
 }
 
 void CardLaneController::Initialize() {
   if (initialized) return;
   initialized = true;
-  StoveContainer = FindTransform("[StoveContainer]");
-  TrashGO = FindTransform("[TrashCan]");
+  StoveContainer = FindSceneTransform("[StoveContainer]", "CardLaneController", this);
+  TrashGO = FindSceneTransform("[TrashCan]", "CardLaneController", this);
   // All three are copied all through play; a released template would be unloaded at once.
   StovePrefab = stoveTemplate_.Load(kStoveTemplate, "CardLaneController", this);
   PanPrefab = panTemplate_.Load(kPanTemplate, "CardLaneController", this);

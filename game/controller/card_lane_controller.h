@@ -15,7 +15,7 @@
 #include "engine/core/transform.h"
 #include "engine/tasks/task.h"
 #include "engine/tween/tween.h"
-#include "game/board/held_template.h"
+#include "game/board/game_part.h"
 #include "game/board/ingredient_view_controller.h"
 #include "game/controller/power_up_controller.h"
 #include "ui_toolkit/views/ui_view_controller.h"

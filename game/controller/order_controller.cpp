@@ -22,20 +22,13 @@ GameController* Game() { return GameController::Current.get(); }
 }  // namespace
 
 OrderController* OrderController::Create() {
-  GameController* game = Game();
-  engine::GameObject* object =
-      engine::GameObject::Create("OrderController", game ? game->gameObject() : nullptr);
-  auto* orders = object->AddComponent<OrderController>();
-  orders->Initialize();
-  return orders;
+  return CreateGamePart<OrderController>("OrderController");
 }
 
 void OrderController::Initialize() {
   if (initialized) return;
   initialized = true;
-  engine::GameObject* container = engine::GameObject::Find(kOrders);
-  if (!container) engine::Log::Error(std::string("OrderController: no ") + kOrders, this);
-  orderContainer = container ? container->transform() : nullptr;
+  orderContainer = FindSceneTransform(kOrders, "OrderController", this);
   // Held while the controller lives: every restart copies it, and a released template is
   // unloaded.
   NewCustomerPrefab = customerTemplate_.Load(kCustomerTemplate, "OrderController", this);

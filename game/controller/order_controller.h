@@ -8,7 +8,7 @@
 #include "engine/core/object.h"
 #include "engine/core/transform.h"
 #include "engine/tasks/task.h"
-#include "game/board/held_template.h"
+#include "game/board/game_part.h"
 #include "game/level/level_design.h"
 #include "game/random/random_picker.h"
 

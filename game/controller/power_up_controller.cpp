@@ -9,6 +9,7 @@
 #include "foundation/engine_utils/game_object_extensions.h"
 #include "game/board/board_controller.h"
 #include "game/board/card.h"
+#include "game/board/game_part.h"
 #include "game/controller/card_lane_controller.h"
 #include "game/controller/game_controller.h"
 #include "online/client/game_client.h"
@@ -40,20 +41,13 @@ CardLaneController& IdleLane(const char* failure) {
 }  // namespace
 
 PowerUpController* PowerUpController::Create() {
-  GameController* game = GameController::Current.get();
-  engine::GameObject* object =
-      engine::GameObject::Create("PowerUpController", game ? game->gameObject() : nullptr);
-  auto* powerUps = object->AddComponent<PowerUpController>();
-  powerUps->Initialize();
-  return powerUps;
+  return CreateGamePart<PowerUpController>("PowerUpController");
 }
 
 void PowerUpController::Initialize() {
   if (initialized) return;
   initialized = true;
-  engine::GameObject* table = engine::GameObject::Find(kReserveTable);
-  ReserveTable = table ? table->transform() : nullptr;
-  if (!table) engine::Log::Error(std::string("PowerUpController: no ") + kReserveTable, this);
+  ReserveTable = FindSceneTransform(kReserveTable, "PowerUpController", this);
 }
 
 void PowerUpController::OnDestroy() {

@@ -1,4 +1,4 @@
-#include "game/board/held_template.h"
+#include "game/board/game_part.h"
 
 #include <string>
 
@@ -6,6 +6,13 @@
 #include "engine/core/log.h"
 
 namespace Porrel {
+
+engine::Transform* FindSceneTransform(std::string_view name, std::string_view who,
+                                      const engine::Object* context) {
+  engine::GameObject* object = engine::GameObject::Find(name);
+  if (!object) engine::Log::Error(std::string(who) + ": no " + std::string(name), context);
+  return object ? object->transform() : nullptr;
+}
 
 engine::GameObject* HeldTemplate::Load(std::string_view address, std::string_view who,
                                        const engine::Object* context) {
