@@ -290,28 +290,31 @@ engine::Task<> CardLaneController::FlyToCustomers(int32_t ingredientCode,
       if (needs) targets.push_back(slot->centerPosGO->transform()->position());
     }
   }
-  engine::GameObject* table = targets.empty() ? nullptr : engine::GameObject::Find(kOrderTable);
-  if (!targets.empty() && !table)
-    engine::Log::Error(std::string("CardLaneController: no ") + kOrderTable, this);
+  engine::Transform* table =
+      targets.empty() ? nullptr : FindSceneTransform(kOrderTable, "CardLaneController", this);
   std::vector<std::shared_ptr<engine::Tweener>> fades;
   for (const engine::Vector3& target : targets) {
     engine::GameObject* object =
-        table ? MakeCookedIngredient(table->transform(), ingredientCode, worldPosFrom) : nullptr;
+        table ? MakeCookedIngredient(table, ingredientCode, worldPosFrom) : nullptr;
     if (auto fade = FadeIn(object)) {
       const engine::Ref<engine::GameObject> cooked(object);
-      fade->OnComplete([cooked, target] {
-        if (!cooked) return;
-        engine::Tweens::Move(cooked->transform(), target, kFlySeconds)->OnComplete([cooked] {
-          if (!cooked) return;
-          engine::Tweens::KillAll(cooked.get());
-          engine::Destroy(cooked.get());
-        });
-      });
+      fade->OnComplete([cooked, target] { FlyAndGo(cooked, target, nullptr); });
       fades.push_back(std::move(fade));
     }
   }
   for (const auto& fade : fades) co_await fade;
   if (onComplete) onComplete();
+}
+
+void CardLaneController::FlyAndGo(const engine::Ref<engine::GameObject>& cooked,
+                                  engine::Vector3 target, std::function<void()> arrived) {
+  if (!cooked) return;
+  engine::Tweens::Move(cooked->transform(), target, kFlySeconds)->OnComplete([cooked, arrived] {
+    if (arrived) arrived();
+    if (!cooked) return;
+    engine::Tweens::KillAll(cooked.get());
+    engine::Destroy(cooked.get());
+  });
 }
 
 std::shared_ptr<engine::Tweener> CardLaneController::FadeIn(engine::GameObject* cooked) {
@@ -331,16 +334,11 @@ void CardLaneController::IngredientFlyToTrashAnim(int32_t ingredientCode,
   const engine::Ref<engine::GameObject> cooked(object);
   const engine::Ref<engine::Transform> trash = TrashGO;
   fade->OnComplete([cooked, trash] {
-    if (!cooked || !trash || trash->childCount() == 0) return;
-    engine::Transform* can = trash->GetChild(0);
-    const engine::Ref<engine::Transform> canRef(can);
-    engine::Tweens::Move(cooked->transform(), can->position(), kFlySeconds)
-        ->OnComplete([cooked, canRef] {
-          if (canRef) engine::Tweens::ShakeRotation(canRef.get(), 0.5f, 20, 10, 90, true);
-          if (!cooked) return;
-          engine::Tweens::KillAll(cooked.get());
-          engine::Destroy(cooked.get());
-        });
+    if (!trash || trash->childCount() == 0) return;
+    const engine::Ref<engine::Transform> can(trash->GetChild(0));
+    FlyAndGo(cooked, can->position(), [can] {
+      if (can) engine::Tweens::ShakeRotation(can.get(), 0.5f, 20, 10, 90, true);
+    });
   });
 }
 

@@ -104,6 +104,9 @@ class CardLaneController : public engine::Component {
   engine::Task<> MovePan(StoveViewController* pan, int32_t slot);
   engine::Task<> FlyToCustomers(int32_t ingredientCode, engine::Vector3 worldPosFrom,
                                 std::function<void()> onComplete);
+  // Moves a faded-in cooked ingredient to the target, then (after `arrived`) it goes.
+  static void FlyAndGo(const engine::Ref<engine::GameObject>& cooked, engine::Vector3 target,
+                       std::function<void()> arrived);
   // Fades a cooked ingredient in; null (and the object gone) when it has no canvas group.
   static std::shared_ptr<engine::Tweener> FadeIn(engine::GameObject* cooked);
   // A cooked ingredient made under `parent` at `from`, still transparent; null without a

@@ -110,8 +110,28 @@ void NewCustomerViewController::CustomerReset() {
   PenaltyScore = -1;
   SetEmoji("Neutral");
   Show(kYellowBase, false);
+  SetMeter(0);
+}
+
+void NewCustomerViewController::SetMeter(float fill) const {
   if (engine::GameObject* meter = (*this)[kMeter])
-    if (auto* image = meter->GetComponent<engine::Image>()) image->SetFillAmount(0);
+    if (auto* image = meter->GetComponent<engine::Image>()) image->SetFillAmount(fill);
+}
+
+std::shared_ptr<engine::Tweener> NewCustomerViewController::Rise(engine::GameObject* label,
+                                                                 float delay,
+                                                                 std::function<void()> risen) {
+  engine::Transform* at = label->transform();
+  const engine::Ref<engine::Transform> ref(at);
+  auto rise = engine::Tweens::MoveY(at, at->position().y + kPopupRise, kPopupSeconds);
+  rise->SetDelay(delay);
+  rise->OnComplete([ref, risen] {
+    if (!ref) return;
+    ref->gameObject()->SetActive(false);
+    ref->SetPosition(ref->position() - engine::Vector3{0, kPopupRise, 0});
+    if (risen) risen();
+  });
+  return rise;
 }
 
 void NewCustomerViewController::Reset() {
@@ -219,9 +239,7 @@ void NewCustomerViewController::Update() {
       hasFussed = true;
       PostQuietly("FussySFX");
     }
-    if (engine::GameObject* meter = (*this)[kMeter])
-      if (auto* image = meter->GetComponent<engine::Image>())
-        image->SetFillAmount(CurrentTimer / patience);
+    SetMeter(CurrentTimer / patience);
   }
   if (CurrentTimer >= patience && !HasFailed) RunOutOfPatience();
 }
@@ -230,25 +248,18 @@ void NewCustomerViewController::RunOutOfPatience() {
   if (smoke) smoke->SetTrigger("explode");
   if (engine::GameObject* negative = (*this)[kNegativeScore]) {
     negative->SetActive(true);
-    engine::Transform* label = negative->transform();
-    const engine::Ref<engine::Transform> labelRef(label);
     const engine::Ref<NewCustomerViewController> self(this);
     const uint64_t order = orderSerial_;
-    engine::Tweens::MoveY(label, label->position().y + kPopupRise, kPopupSeconds)
-        ->SetDelay(kPenaltyDelaySeconds)
-        ->OnComplete([self, labelRef, order] {
-          if (!self || !labelRef) return;
-          labelRef->gameObject()->SetActive(false);
-          labelRef->SetPosition(labelRef->position() - engine::Vector3{0, kPopupRise, 0});
-          // Served (or restarted) in the meantime: the penalty belonged to the order that left.
-          if (order != self->orderSerial_) return;
-          self->FinalScore = self->RecipeScore - static_cast<int32_t>(self->PenaltyScore);
-          if (engine::GameObject* positive = (*self)[kPositiveScore]) {
-            Ext::SetText(positive, Money("$", self->FinalScore));
-            engine::Log::Info("Set postiive score color here now =================== ", self.get());
-            Ext::SetColor(positive, kScoreGrey);
-          }
-        });
+    Rise(negative, kPenaltyDelaySeconds, [self, order] {
+      // Served (or restarted) in the meantime: the penalty belonged to the order that left.
+      if (!self || order != self->orderSerial_) return;
+      self->FinalScore = self->RecipeScore - static_cast<int32_t>(self->PenaltyScore);
+      if (engine::GameObject* positive = (*self)[kPositiveScore]) {
+        Ext::SetText(positive, Money("$", self->FinalScore));
+        engine::Log::Info("Set postiive score color here now =================== ", self.get());
+        Ext::SetColor(positive, kScoreGrey);
+      }
+    });
   }
   HasFailed = true;
   DefaultTimer = -1;
@@ -296,15 +307,7 @@ engine::Task<> NewCustomerViewController::MVPAnimateScore() {
   if (!popup) co_return;
   Ext::SetText(popup, Money("+$", FinalScore));
   popup->SetActive(true);
-  engine::Transform* label = popup->transform();
-  const engine::Ref<engine::Transform> labelRef(label);
-  auto rise = engine::Tweens::MoveY(label, label->position().y + kPopupRise, kPopupSeconds);
-  rise->OnComplete([labelRef] {
-    if (!labelRef) return;
-    labelRef->gameObject()->SetActive(false);
-    labelRef->SetPosition(labelRef->position() - engine::Vector3{0, kPopupRise, 0});
-  });
-  co_await rise;
+  co_await Rise(popup, 0, nullptr);
 }
 
 }  // namespace Porrel

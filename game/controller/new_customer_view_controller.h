@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -8,6 +10,7 @@
 #include "engine/core/game_object.h"
 #include "engine/core/object.h"
 #include "engine/tasks/task.h"
+#include "engine/tween/tween.h"
 #include "game/board/ingredient_view_controller.h"
 #include "ui_toolkit/views/ui_view_controller.h"
 
@@ -71,6 +74,11 @@ class NewCustomerViewController : public UIToolKit::UIViewController {
 
  private:
   void Show(const char* child, bool shown) const;
+  void SetMeter(float fill) const;
+  // Raises the label by the popup's height after `delay`; when it is up it hides, goes back
+  // down, then `risen` runs.
+  static std::shared_ptr<engine::Tweener> Rise(engine::GameObject* label, float delay,
+                                               std::function<void()> risen);
   void RunOutOfPatience();
   // The pool holds every ingredient of the order, as often as the order needs it.
   bool PoolCoversOrder() const;
