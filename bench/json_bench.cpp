@@ -30,8 +30,11 @@ using namespace porrel::testing;
 std::string LocalizationText() {
   static const std::string text = [] {
     const char* samples[] = {
-        "Play", "Level {0} cleared!", "Not enough \\\"coins\\\"\\n try again",
-        "\xE6\x8C\x91\xE6\x88\x98\xE5\x85\xB3\xE5\x8D\xA1", "Caf\xC3\xA9 ouvert",
+        "Play",
+        "Level {0} cleared!",
+        "Not enough \\\"coins\\\"\\n try again",
+        "\xE6\x8C\x91\xE6\x88\x98\xE5\x85\xB3\xE5\x8D\xA1",
+        "Caf\xC3\xA9 ouvert",
         "Your order of {1} dishes is ready to serve.",
     };
     std::string s = "{\n    \"_lang\": \"loc_en\",\n";
@@ -52,8 +55,8 @@ std::string DocumentText() {
     for (int i = 0; s.size() < 1000000; ++i) {
       if (i) s += ',';
       s += "{\"Level\":" + std::to_string(i) + ",\"Goal\":" + std::to_string(100 + i * 7) +
-           ",\"Speed\":" + std::to_string(i % 10) + ".25,\"Name\":\"Kitchen " +
-           std::to_string(i) + "\",\"Enabled\":" + (i % 3 ? "true" : "false") +
+           ",\"Speed\":" + std::to_string(i % 10) + ".25,\"Name\":\"Kitchen " + std::to_string(i) +
+           "\",\"Enabled\":" + (i % 3 ? "true" : "false") +
            ",\"Types\":[101,102,103,205,306],\"Patience\":-" + std::to_string(i % 5) +
            ".5e1,\"Note\":null}";
     }
@@ -76,7 +79,8 @@ void Label(benchmark::State& state) {
 
 void BM_TovrinJsonParse(benchmark::State& state) {
   const std::string& text = Input(state.range(0));
-  for (auto _ : state) benchmark::DoNotOptimize(TovrinJSON::JSON::Parse<TovrinJSON::JSONNode>(text));
+  for (auto _ : state)
+    benchmark::DoNotOptimize(TovrinJSON::JSON::Parse<TovrinJSON::JSONNode>(text));
   Label(state);
 }
 BENCHMARK(BM_TovrinJsonParse)->Arg(0)->Arg(1);
@@ -125,7 +129,8 @@ BENCHMARK(BM_WireEncode);
 
 void BM_WireDecode(benchmark::State& state) {
   const std::string wire = *Tovrin::JsonUtil::CompressJsonAsString(LoginPacket());
-  for (auto _ : state) benchmark::DoNotOptimize(Tovrin::JsonUtil::DecompressJson<Packet>(std::string_view(wire)));
+  for (auto _ : state)
+    benchmark::DoNotOptimize(Tovrin::JsonUtil::DecompressJson<Packet>(std::string_view(wire)));
 }
 BENCHMARK(BM_WireDecode);
 

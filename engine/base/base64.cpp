@@ -11,7 +11,8 @@ constexpr uint8_t kSkip = 0xFE, kInvalid = 0xFF;
 constexpr std::array<uint8_t, 256> MakeDecodeTable() {
   std::array<uint8_t, 256> t{};
   for (auto& v : t) v = kInvalid;
-  for (int i = 0; i < 64; ++i) t[static_cast<unsigned char>(kAlphabet[i])] = static_cast<uint8_t>(i);
+  for (int i = 0; i < 64; ++i)
+    t[static_cast<unsigned char>(kAlphabet[i])] = static_cast<uint8_t>(i);
   t[' '] = t['\t'] = t['\r'] = t['\n'] = kSkip;
   return t;
 }

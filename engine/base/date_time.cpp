@@ -61,10 +61,12 @@ DateParts PartsOf(int64_t ticks) {
 
 int64_t DateToTicks(int year, int month, int day) {
   if (year < 1 || year > 9999 || month < 1 || month > 12)
-    throw std::out_of_range("Year, Month, and Day parameters describe an un-representable DateTime.");
+    throw std::out_of_range(
+        "Year, Month, and Day parameters describe an un-representable DateTime.");
   const int* days = DaysToMonth(year);
   if (day < 1 || day > days[month] - days[month - 1])
-    throw std::out_of_range("Year, Month, and Day parameters describe an un-representable DateTime.");
+    throw std::out_of_range(
+        "Year, Month, and Day parameters describe an un-representable DateTime.");
   int64_t y = year - 1;
   int64_t n = y * 365 + y / 4 - y / 100 + y / 400 + days[month - 1] + day - 1;
   return n * TimeSpan::TicksPerDay;
@@ -111,8 +113,9 @@ class SystemZone final : public TimeZone {
     tm.tm_isdst = -1;
     std::time_t t = mktime(&tm);
     if (t == static_cast<std::time_t>(-1)) return TimeZone::GetUtcOffsetForLocal(localTicks);
-    int64_t localSeconds = (localTicks - localTicks % TimeSpan::TicksPerSecond -
-                            DateTime::UnixEpochTicks) / TimeSpan::TicksPerSecond;
+    int64_t localSeconds =
+        (localTicks - localTicks % TimeSpan::TicksPerSecond - DateTime::UnixEpochTicks) /
+        TimeSpan::TicksPerSecond;
     return TimeSpan((localSeconds - static_cast<int64_t>(t)) * TimeSpan::TicksPerSecond);
   }
 };
@@ -142,22 +145,28 @@ TimeSpan::TimeSpan(int64_t days, int64_t hours, int64_t minutes, int64_t seconds
                               {milliseconds, TicksPerMillisecond}};
   for (const auto& [count, scale] : parts) {
     int64_t ticks;
-    if (__builtin_mul_overflow(count, scale, &ticks)) throw std::out_of_range("TimeSpan overflowed");
+    if (__builtin_mul_overflow(count, scale, &ticks))
+      throw std::out_of_range("TimeSpan overflowed");
     total = CheckedAdd(total, ticks);
   }
   ticks_ = total;
 }
 
-TimeSpan TimeSpan::FromMilliseconds(double v) { return TimeSpan(ScaledTicks(v, TicksPerMillisecond)); }
+TimeSpan TimeSpan::FromMilliseconds(double v) {
+  return TimeSpan(ScaledTicks(v, TicksPerMillisecond));
+}
 TimeSpan TimeSpan::FromSeconds(double v) { return TimeSpan(ScaledTicks(v, TicksPerSecond)); }
 TimeSpan TimeSpan::FromMinutes(double v) { return TimeSpan(ScaledTicks(v, TicksPerMinute)); }
 TimeSpan TimeSpan::FromHours(double v) { return TimeSpan(ScaledTicks(v, TicksPerHour)); }
 TimeSpan TimeSpan::FromDays(double v) { return TimeSpan(ScaledTicks(v, TicksPerDay)); }
 
-TimeSpan TimeSpan::operator+(TimeSpan other) const { return TimeSpan(CheckedAdd(ticks_, other.ticks_)); }
+TimeSpan TimeSpan::operator+(TimeSpan other) const {
+  return TimeSpan(CheckedAdd(ticks_, other.ticks_));
+}
 TimeSpan TimeSpan::operator-(TimeSpan other) const {
   int64_t r;
-  if (__builtin_sub_overflow(ticks_, other.ticks_, &r)) throw std::out_of_range("TimeSpan overflowed");
+  if (__builtin_sub_overflow(ticks_, other.ticks_, &r))
+    throw std::out_of_range("TimeSpan overflowed");
   return TimeSpan(r);
 }
 TimeSpan TimeSpan::operator-() const {
@@ -166,15 +175,19 @@ TimeSpan TimeSpan::operator-() const {
 }
 
 DateTime::DateTime(int64_t ticks, DateTimeKind kind) : ticks_(ticks), kind_(kind) {
-  if (!IsValidTicks(ticks)) throw std::out_of_range("Ticks must be between DateTime.MinValue.Ticks and DateTime.MaxValue.Ticks.");
+  if (!IsValidTicks(ticks))
+    throw std::out_of_range(
+        "Ticks must be between DateTime.MinValue.Ticks and DateTime.MaxValue.Ticks.");
 }
 
-DateTime::DateTime(int year, int month, int day, int hour, int minute, int second,
-                   int millisecond, DateTimeKind kind)
+DateTime::DateTime(int year, int month, int day, int hour, int minute, int second, int millisecond,
+                   DateTimeKind kind)
     : kind_(kind) {
   if (hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 59)
-    throw std::out_of_range("Hour, Minute, and Second parameters describe an un-representable DateTime.");
-  if (millisecond < 0 || millisecond > 999) throw std::out_of_range("Millisecond must be between 0 and 999.");
+    throw std::out_of_range(
+        "Hour, Minute, and Second parameters describe an un-representable DateTime.");
+  if (millisecond < 0 || millisecond > 999)
+    throw std::out_of_range("Millisecond must be between 0 and 999.");
   ticks_ = DateToTicks(year, month, day) + hour * TimeSpan::TicksPerHour +
            minute * TimeSpan::TicksPerMinute + second * TimeSpan::TicksPerSecond +
            millisecond * TimeSpan::TicksPerMillisecond;
@@ -218,29 +231,43 @@ DateTime DateTime::Add(TimeSpan span) const { return AddTicks(span.ticks()); }
 DateTime DateTime::AddTicks(int64_t ticks) const {
   int64_t r;
   if (__builtin_add_overflow(ticks_, ticks, &r) || !IsValidTicks(r))
-    throw std::out_of_range("The added or subtracted value results in an un-representable DateTime.");
+    throw std::out_of_range(
+        "The added or subtracted value results in an un-representable DateTime.");
   return DateTime(r, kind_);
 }
-DateTime DateTime::AddMilliseconds(double v) const { return AddTicks(ScaledTicks(v, TimeSpan::TicksPerMillisecond)); }
-DateTime DateTime::AddSeconds(double v) const { return AddTicks(ScaledTicks(v, TimeSpan::TicksPerSecond)); }
-DateTime DateTime::AddMinutes(double v) const { return AddTicks(ScaledTicks(v, TimeSpan::TicksPerMinute)); }
-DateTime DateTime::AddHours(double v) const { return AddTicks(ScaledTicks(v, TimeSpan::TicksPerHour)); }
-DateTime DateTime::AddDays(double v) const { return AddTicks(ScaledTicks(v, TimeSpan::TicksPerDay)); }
+DateTime DateTime::AddMilliseconds(double v) const {
+  return AddTicks(ScaledTicks(v, TimeSpan::TicksPerMillisecond));
+}
+DateTime DateTime::AddSeconds(double v) const {
+  return AddTicks(ScaledTicks(v, TimeSpan::TicksPerSecond));
+}
+DateTime DateTime::AddMinutes(double v) const {
+  return AddTicks(ScaledTicks(v, TimeSpan::TicksPerMinute));
+}
+DateTime DateTime::AddHours(double v) const {
+  return AddTicks(ScaledTicks(v, TimeSpan::TicksPerHour));
+}
+DateTime DateTime::AddDays(double v) const {
+  return AddTicks(ScaledTicks(v, TimeSpan::TicksPerDay));
+}
 
 DateTime DateTime::AddMonths(int months) const {
-  if (months < -120000 || months > 120000) throw std::out_of_range("Months value must be between +/-120000.");
+  if (months < -120000 || months > 120000)
+    throw std::out_of_range("Months value must be between +/-120000.");
   DateParts p = PartsOf(ticks_);
   int64_t m = static_cast<int64_t>(p.year) * 12 + (p.month - 1) + months;
   int year = static_cast<int>(m >= 0 ? m / 12 : (m - 11) / 12);
   int month = static_cast<int>(m - static_cast<int64_t>(year) * 12) + 1;
   if (year < 1 || year > 9999)
-    throw std::out_of_range("The added or subtracted value results in an un-representable DateTime.");
+    throw std::out_of_range(
+        "The added or subtracted value results in an un-representable DateTime.");
   int day = std::min(p.day, DaysInMonth(year, month));
   return DateTime(DateToTicks(year, month, day) + ticks_ % TimeSpan::TicksPerDay, kind_);
 }
 
 DateTime DateTime::AddYears(int years) const {
-  if (years < -10000 || years > 10000) throw std::out_of_range("Years value must be between +/-10000.");
+  if (years < -10000 || years > 10000)
+    throw std::out_of_range("Years value must be between +/-10000.");
   return AddMonths(years * 12);
 }
 

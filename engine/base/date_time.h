@@ -25,8 +25,7 @@ class TimeSpan {
   constexpr TimeSpan() = default;
   constexpr explicit TimeSpan(int64_t ticks) : ticks_(ticks) {}
   // Throws std::out_of_range when the total leaves the 64-bit tick range.
-  TimeSpan(int64_t days, int64_t hours, int64_t minutes, int64_t seconds,
-           int64_t milliseconds = 0);
+  TimeSpan(int64_t days, int64_t hours, int64_t minutes, int64_t seconds, int64_t milliseconds = 0);
 
   static constexpr TimeSpan Zero() { return TimeSpan(); }
   // Fractions are rounded to the nearest tick; out of range throws std::out_of_range.

@@ -10,9 +10,9 @@ namespace {
 
 constexpr const char* kDayNames[] = {"Sunday",   "Monday", "Tuesday", "Wednesday",
                                      "Thursday", "Friday", "Saturday"};
-constexpr const char* kMonthNames[] = {"January", "February", "March",     "April",
-                                       "May",     "June",     "July",      "August",
-                                       "September", "October", "November", "December"};
+constexpr const char* kMonthNames[] = {"January",   "February", "March",    "April",
+                                       "May",       "June",     "July",     "August",
+                                       "September", "October",  "November", "December"};
 
 void AppendPadded(std::string& out, int64_t value, int width) {
   std::string digits = std::to_string(value);
@@ -43,23 +43,37 @@ void AppendOffset(std::string& out, TimeSpan offset, int tokenLength) {
 
 std::string_view ExpandStandard(char c) {
   switch (c) {
-    case 'd': return "MM/dd/yyyy";
-    case 'D': return "dddd, dd MMMM yyyy";
-    case 'f': return "dddd, dd MMMM yyyy HH:mm";
-    case 'F': return "dddd, dd MMMM yyyy HH:mm:ss";
-    case 'g': return "MM/dd/yyyy HH:mm";
-    case 'G': return "MM/dd/yyyy HH:mm:ss";
+    case 'd':
+      return "MM/dd/yyyy";
+    case 'D':
+      return "dddd, dd MMMM yyyy";
+    case 'f':
+      return "dddd, dd MMMM yyyy HH:mm";
+    case 'F':
+      return "dddd, dd MMMM yyyy HH:mm:ss";
+    case 'g':
+      return "MM/dd/yyyy HH:mm";
+    case 'G':
+      return "MM/dd/yyyy HH:mm:ss";
     case 'm':
-    case 'M': return "MMMM dd";
+    case 'M':
+      return "MMMM dd";
     case 'o':
-    case 'O': return "yyyy'-'MM'-'dd'T'HH':'mm':'ss'.'fffffffK";
-    case 's': return "yyyy'-'MM'-'dd'T'HH':'mm':'ss";
-    case 't': return "HH:mm";
-    case 'T': return "HH:mm:ss";
-    case 'u': return "yyyy'-'MM'-'dd HH':'mm':'ss'Z'";
+    case 'O':
+      return "yyyy'-'MM'-'dd'T'HH':'mm':'ss'.'fffffffK";
+    case 's':
+      return "yyyy'-'MM'-'dd'T'HH':'mm':'ss";
+    case 't':
+      return "HH:mm";
+    case 'T':
+      return "HH:mm:ss";
+    case 'u':
+      return "yyyy'-'MM'-'dd HH':'mm':'ss'Z'";
     case 'y':
-    case 'Y': return "yyyy MMMM";
-    default: throw std::invalid_argument("Input string was not in a correct format.");
+    case 'Y':
+      return "yyyy MMMM";
+    default:
+      throw std::invalid_argument("Input string was not in a correct format.");
   }
 }
 
@@ -86,26 +100,44 @@ std::string DateTime::ToString(std::string_view format) const {
     int n = RepeatCount(format, i);
     switch (c) {
       case 'd':
-        if (n <= 2) AppendPadded(out, day(), n);
-        else if (n == 3) out.append(kDayNames[static_cast<int>(dayOfWeek())], 3);
-        else out += kDayNames[static_cast<int>(dayOfWeek())];
+        if (n <= 2)
+          AppendPadded(out, day(), n);
+        else if (n == 3)
+          out.append(kDayNames[static_cast<int>(dayOfWeek())], 3);
+        else
+          out += kDayNames[static_cast<int>(dayOfWeek())];
         break;
       case 'M':
-        if (n <= 2) AppendPadded(out, month(), n);
-        else if (n == 3) out.append(kMonthNames[month() - 1], 3);
-        else out += kMonthNames[month() - 1];
+        if (n <= 2)
+          AppendPadded(out, month(), n);
+        else if (n == 3)
+          out.append(kMonthNames[month() - 1], 3);
+        else
+          out += kMonthNames[month() - 1];
         break;
       case 'y':
-        if (n <= 2) AppendPadded(out, year() % 100, n);
-        else AppendPadded(out, year(), n);
+        if (n <= 2)
+          AppendPadded(out, year() % 100, n);
+        else
+          AppendPadded(out, year(), n);
         break;
-      case 'h': AppendPadded(out, hour() % 12 == 0 ? 12 : hour() % 12, std::min(n, 2)); break;
-      case 'H': AppendPadded(out, hour(), std::min(n, 2)); break;
-      case 'm': AppendPadded(out, minute(), std::min(n, 2)); break;
-      case 's': AppendPadded(out, second(), std::min(n, 2)); break;
+      case 'h':
+        AppendPadded(out, hour() % 12 == 0 ? 12 : hour() % 12, std::min(n, 2));
+        break;
+      case 'H':
+        AppendPadded(out, hour(), std::min(n, 2));
+        break;
+      case 'm':
+        AppendPadded(out, minute(), std::min(n, 2));
+        break;
+      case 's':
+        AppendPadded(out, second(), std::min(n, 2));
+        break;
       case 't':
-        if (n == 1) out += hour() < 12 ? 'A' : 'P';
-        else out += hour() < 12 ? "AM" : "PM";
+        if (n == 1)
+          out += hour() < 12 ? 'A' : 'P';
+        else
+          out += hour() < 12 ? "AM" : "PM";
         break;
       case 'f':
       case 'F': {
@@ -121,27 +153,37 @@ std::string DateTime::ToString(std::string_view format) const {
         out += text;
         break;
       }
-      case 'g': out += "A.D."; break;
-      case 'z': AppendOffset(out, UtcOffset(), n); break;
+      case 'g':
+        out += "A.D.";
+        break;
+      case 'z':
+        AppendOffset(out, UtcOffset(), n);
+        break;
       case 'K':
-        if (kind_ == DateTimeKind::Utc) out += 'Z';
-        else if (kind_ == DateTimeKind::Local) AppendOffset(out, UtcOffset(), 3);
+        if (kind_ == DateTimeKind::Utc)
+          out += 'Z';
+        else if (kind_ == DateTimeKind::Local)
+          AppendOffset(out, UtcOffset(), 3);
         n = 1;
         break;
       case '\'':
       case '"': {
         size_t end = format.find(c, i + 1);
-        if (end == std::string_view::npos) throw std::invalid_argument("Cannot find a matching quote character.");
+        if (end == std::string_view::npos)
+          throw std::invalid_argument("Cannot find a matching quote character.");
         out.append(format.substr(i + 1, end - i - 1));
         n = static_cast<int>(end - i + 1);
         break;
       }
       case '\\':
-        if (i + 1 >= format.size()) throw std::invalid_argument("Input string was not in a correct format.");
+        if (i + 1 >= format.size())
+          throw std::invalid_argument("Input string was not in a correct format.");
         out += format[i + 1];
         n = 2;
         break;
-      case '%': n = 1; break;
+      case '%':
+        n = 1;
+        break;
       default:
         out += c;
         n = 1;

@@ -203,7 +203,6 @@ bool ReadPngSize(std::string_view bytes, int& width, int& height, std::string& w
   return true;
 }
 
-
 bool IsFontFile(std::string_view bytes) {
   if (bytes.size() < 4) return false;
   const std::string_view tag = bytes.substr(0, 4);

@@ -9,9 +9,9 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/audio/audio_clip.h"
 #include "engine/core/math.h"
 #include "engine/core/object.h"
-#include "engine/audio/audio_clip.h"
 
 namespace engine {
 

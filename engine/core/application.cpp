@@ -65,9 +65,9 @@ void ResetRunState() {
 ENGINE_STATIC_RESET(ResetRunState);
 
 bool ParsePlatform(std::string_view name, RuntimePlatform& out) {
-  for (auto p : {RuntimePlatform::LinuxPlayer, RuntimePlatform::WindowsPlayer,
-                 RuntimePlatform::OSXPlayer, RuntimePlatform::Android,
-                 RuntimePlatform::IPhonePlayer})
+  for (auto p :
+       {RuntimePlatform::LinuxPlayer, RuntimePlatform::WindowsPlayer, RuntimePlatform::OSXPlayer,
+        RuntimePlatform::Android, RuntimePlatform::IPhonePlayer})
     if (PlatformName(p) == name) {
       out = p;
       return true;
@@ -86,11 +86,16 @@ std::string MakeDeviceId() {
 
 std::string_view PlatformName(RuntimePlatform platform) {
   switch (platform) {
-    case RuntimePlatform::LinuxPlayer: return "LinuxPlayer";
-    case RuntimePlatform::WindowsPlayer: return "WindowsPlayer";
-    case RuntimePlatform::OSXPlayer: return "OSXPlayer";
-    case RuntimePlatform::Android: return "Android";
-    case RuntimePlatform::IPhonePlayer: return "IPhonePlayer";
+    case RuntimePlatform::LinuxPlayer:
+      return "LinuxPlayer";
+    case RuntimePlatform::WindowsPlayer:
+      return "WindowsPlayer";
+    case RuntimePlatform::OSXPlayer:
+      return "OSXPlayer";
+    case RuntimePlatform::Android:
+      return "Android";
+    case RuntimePlatform::IPhonePlayer:
+      return "IPhonePlayer";
   }
   return "LinuxPlayer";
 }
@@ -148,7 +153,8 @@ bool Application::LoadConfiguration(const fs::path& file) {
   text_of(device, "name", f.deviceName);
   const auto screen = json.value("screen", nlohmann::json::object());
   if (screen.contains("width") && screen["width"].is_number_integer()) f.width = screen["width"];
-  if (screen.contains("height") && screen["height"].is_number_integer()) f.height = screen["height"];
+  if (screen.contains("height") && screen["height"].is_number_integer())
+    f.height = screen["height"];
   return true;
 }
 

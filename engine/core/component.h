@@ -1,7 +1,7 @@
 #pragma once
 
-#include <cstdint>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <new>
 #include <string>
@@ -105,6 +105,6 @@ bool RegisterComponent(std::string name) {
 }  // namespace engine
 
 // Registers a component type under its full dotted name, so templates can name it.
-#define ENGINE_REGISTER_COMPONENT(Type, Name)                                          \
+#define ENGINE_REGISTER_COMPONENT(Type, Name)                                         \
   [[maybe_unused]] static const bool ENGINE_CONCAT(engine_registered_, __COUNTER__) = \
       ::engine::RegisterComponent<Type>(Name)

@@ -173,4 +173,3 @@ void StaticResets::RunAll() {
 }
 
 }  // namespace engine
-

@@ -9,7 +9,17 @@ namespace engine {
 
 // The phases of one frame, in order.
 enum class Phase {
-  Time, Dispatch, Start, Update, Tasks, Tweens, LateUpdate, Layout, EndOfFrame, Destroy, Render,
+  Time,
+  Dispatch,
+  Start,
+  Update,
+  Tasks,
+  Tweens,
+  LateUpdate,
+  Layout,
+  EndOfFrame,
+  Destroy,
+  Render,
 };
 
 class Engine {
@@ -45,6 +55,6 @@ class StaticResets {
 }  // namespace engine
 
 // Registers a function of this file to run on every Engine::Reset.
-#define ENGINE_STATIC_RESET(fn)                                                           \
+#define ENGINE_STATIC_RESET(fn)                                                  \
   [[maybe_unused]] static const bool ENGINE_CONCAT(engine_reset_, __COUNTER__) = \
       ::engine::StaticResets::Add(fn)

@@ -60,7 +60,9 @@ GameObject::~GameObject() {
   while (!components_.empty()) components_.pop_back();
 }
 
-RectTransform* GameObject::rectTransform() const { return dynamic_cast<RectTransform*>(transform_); }
+RectTransform* GameObject::rectTransform() const {
+  return dynamic_cast<RectTransform*>(transform_);
+}
 
 Component* GameObject::Attach(std::unique_ptr<Component> component) {
   World& w = World::Get();
@@ -95,8 +97,7 @@ struct CloneContext {
 };
 
 std::unique_ptr<GameObject> CloneTree(const GameObject& src, CloneContext& ctx) {
-  const TransformKind kind =
-      src.rectTransform() ? TransformKind::Rect : TransformKind::Plain;
+  const TransformKind kind = src.rectTransform() ? TransformKind::Rect : TransformKind::Plain;
   std::unique_ptr<GameObject> copy = GameObject::CreateDetached(src.name(), kind);
   copy->SetTag(src.tag());
   copy->SetActive(src.activeSelf());

@@ -58,7 +58,9 @@ class GameObject : public Object {
     return found ? found : AddComponent<T>();
   }
   // Adds a component made elsewhere (by a registry factory, say) and runs its wake-up steps.
-  Component* AddComponent(std::unique_ptr<Component> component) { return Attach(std::move(component)); }
+  Component* AddComponent(std::unique_ptr<Component> component) {
+    return Attach(std::move(component));
+  }
 
   template <class T>
   T* GetComponent() const {
@@ -126,8 +128,8 @@ class GameObject : public Object {
 // before this returns.
 GameObject* Instantiate(const GameObject& original, Transform* parent = nullptr);
 template <class T>
-  requires std::is_base_of_v<Component, T>
-T* Instantiate(const T& original, Transform* parent = nullptr) {
+requires std::is_base_of_v<Component, T> T* Instantiate(const T& original,
+                                                        Transform* parent = nullptr) {
   GameObject* copy = Instantiate(*original.gameObject(), parent);
   return copy ? copy->GetComponent<T>() : nullptr;
 }

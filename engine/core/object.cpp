@@ -12,10 +12,9 @@ uint64_t destroyRequests = 0;
 
 namespace detail {
 uint64_t DestroyRequestCount() { return destroyRequests; }
-}
+}  // namespace detail
 
-Object::Object()
-    : life_(std::make_shared<detail::Liveness>()), instanceId_(++lastInstanceId) {}
+Object::Object() : life_(std::make_shared<detail::Liveness>()), instanceId_(++lastInstanceId) {}
 
 Object::~Object() { life_->alive = false; }
 

@@ -73,13 +73,14 @@ class Ref {
     if (target) life_ = static_cast<const Object*>(target)->life_;
   }
   template <class U>
-    requires std::is_convertible_v<U*, T*>
-  Ref(const Ref<U>& other) : Ref(static_cast<T*>(other.get())) {}
+  requires std::is_convertible_v<U*, T*> Ref(const Ref<U>& other)
+      : Ref(static_cast<T*>(other.get())) {}
 
   T* get() const { return life_ && life_->alive ? ptr_ : nullptr; }
   T* operator->() const {
     T* p = get();
-    if (!p) throw MissingReferenceError("the referenced object has been destroyed or was never set");
+    if (!p)
+      throw MissingReferenceError("the referenced object has been destroyed or was never set");
     return p;
   }
   T& operator*() const { return *operator->(); }

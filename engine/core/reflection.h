@@ -34,8 +34,19 @@ struct EnumNames {
 };
 
 enum class FieldKind {
-  Bool, Int32, Int64, Float, Double, String, Enum,
-  Vector2, Vector3, Vector4, Quaternion, Color, Rect,
+  Bool,
+  Int32,
+  Int64,
+  Float,
+  Double,
+  String,
+  Enum,
+  Vector2,
+  Vector3,
+  Vector4,
+  Quaternion,
+  Color,
+  Rect,
   ObjectRef,  // a Ref<T> to an Object (game object, component or asset)
   List,       // std::vector<T>
   Struct,     // a value with VisitFields of its own
@@ -70,7 +81,9 @@ struct FieldRef {
   const FieldOps* ops;
   FieldKind kind() const { return ops->kind; }
   template <class T>
-  T& as() const { return *static_cast<T*>(ptr); }
+  T& as() const {
+    return *static_cast<T*>(ptr);
+  }
 };
 
 class FieldVisitor {
@@ -101,7 +114,9 @@ class FieldAdapter {
 };
 
 template <class T>
-concept Reflectable = requires(T& t, FieldAdapter& a) { t.VisitFields(a); };
+concept Reflectable = requires(T& t, FieldAdapter& a) {
+  t.VisitFields(a);
+};
 
 template <class T>
 void VisitFieldsOf(T& value, FieldVisitor& visitor) {
@@ -125,23 +140,40 @@ struct IsVector<std::vector<T, A>> : std::true_type {
 
 template <class T>
 constexpr FieldKind KindOf() {
-  if constexpr (std::is_same_v<T, bool>) return FieldKind::Bool;
-  else if constexpr (std::is_same_v<T, int32_t>) return FieldKind::Int32;
-  else if constexpr (std::is_same_v<T, int64_t>) return FieldKind::Int64;
-  else if constexpr (std::is_same_v<T, float>) return FieldKind::Float;
-  else if constexpr (std::is_same_v<T, double>) return FieldKind::Double;
-  else if constexpr (std::is_same_v<T, std::string>) return FieldKind::String;
-  else if constexpr (std::is_enum_v<T>) return FieldKind::Enum;
-  else if constexpr (std::is_same_v<T, Vector2>) return FieldKind::Vector2;
-  else if constexpr (std::is_same_v<T, Vector3>) return FieldKind::Vector3;
-  else if constexpr (std::is_same_v<T, Vector4>) return FieldKind::Vector4;
-  else if constexpr (std::is_same_v<T, Quaternion>) return FieldKind::Quaternion;
-  else if constexpr (std::is_same_v<T, Color>) return FieldKind::Color;
-  else if constexpr (std::is_same_v<T, Rect>) return FieldKind::Rect;
-  else if constexpr (IsRef<T>::value) return FieldKind::ObjectRef;
-  else if constexpr (IsVector<T>::value) return FieldKind::List;
-  else if constexpr (Reflectable<T>) return FieldKind::Struct;
-  else return FieldKind::Custom;
+  if constexpr (std::is_same_v<T, bool>)
+    return FieldKind::Bool;
+  else if constexpr (std::is_same_v<T, int32_t>)
+    return FieldKind::Int32;
+  else if constexpr (std::is_same_v<T, int64_t>)
+    return FieldKind::Int64;
+  else if constexpr (std::is_same_v<T, float>)
+    return FieldKind::Float;
+  else if constexpr (std::is_same_v<T, double>)
+    return FieldKind::Double;
+  else if constexpr (std::is_same_v<T, std::string>)
+    return FieldKind::String;
+  else if constexpr (std::is_enum_v<T>)
+    return FieldKind::Enum;
+  else if constexpr (std::is_same_v<T, Vector2>)
+    return FieldKind::Vector2;
+  else if constexpr (std::is_same_v<T, Vector3>)
+    return FieldKind::Vector3;
+  else if constexpr (std::is_same_v<T, Vector4>)
+    return FieldKind::Vector4;
+  else if constexpr (std::is_same_v<T, Quaternion>)
+    return FieldKind::Quaternion;
+  else if constexpr (std::is_same_v<T, Color>)
+    return FieldKind::Color;
+  else if constexpr (std::is_same_v<T, Rect>)
+    return FieldKind::Rect;
+  else if constexpr (IsRef<T>::value)
+    return FieldKind::ObjectRef;
+  else if constexpr (IsVector<T>::value)
+    return FieldKind::List;
+  else if constexpr (Reflectable<T>)
+    return FieldKind::Struct;
+  else
+    return FieldKind::Custom;
 }
 }  // namespace detail
 

@@ -12,7 +12,9 @@
 namespace engine {
 namespace {
 float SafeDiv(float a, float b) { return b == 0 ? 0 : a / b; }
-Vector3 SafeDiv(Vector3 a, Vector3 b) { return {SafeDiv(a.x, b.x), SafeDiv(a.y, b.y), SafeDiv(a.z, b.z)}; }
+Vector3 SafeDiv(Vector3 a, Vector3 b) {
+  return {SafeDiv(a.x, b.x), SafeDiv(a.y, b.y), SafeDiv(a.z, b.z)};
+}
 }  // namespace
 
 Vector3 Transform::TransformPoint(Vector3 local) const {

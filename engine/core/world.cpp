@@ -77,9 +77,8 @@ void World::InsertBySeq(std::vector<Component*>& list, Component* c) {
     list.push_back(c);
     return;
   }
-  auto it = std::upper_bound(list.begin(), list.end(), c->seq_, [](uint64_t seq, Component* e) {
-    return e && seq < e->seq_;
-  });
+  auto it = std::upper_bound(list.begin(), list.end(), c->seq_,
+                             [](uint64_t seq, Component* e) { return e && seq < e->seq_; });
   list.insert(it, c);
 }
 

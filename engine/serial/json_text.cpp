@@ -37,8 +37,9 @@ size_t PlainPrefix(std::string_view text) {
   for (; i + 16 <= text.size(); i += 16) {
     __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
     // Signed compare: bytes from 0x80 up count as negative, so below 0x20 catches them too.
-    __m128i stop = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, backslash)),
-                                _mm_cmplt_epi8(v, _mm_add_epi8(space, _mm_set1_epi8(1))));
+    __m128i stop =
+        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, backslash)),
+                     _mm_cmplt_epi8(v, _mm_add_epi8(space, _mm_set1_epi8(1))));
     if (_mm_movemask_epi8(stop)) break;
   }
 #endif
@@ -94,17 +95,28 @@ class Reader {
   void Value(Json& out, int depth) {
     if (p_ == end_) Fail("unexpected end of text");
     switch (*p_) {
-      case '{': return Object(out, depth + 1);
-      case '[': return Array(out, depth + 1);
+      case '{':
+        return Object(out, depth + 1);
+      case '[':
+        return Array(out, depth + 1);
       case '"': {
         std::string s;
         String(s);
         out = std::move(s);
         return;
       }
-      case 't': Literal("true"); out = true; return;
-      case 'f': Literal("false"); out = false; return;
-      case 'n': Literal("null"); out = nullptr; return;
+      case 't':
+        Literal("true");
+        out = true;
+        return;
+      case 'f':
+        Literal("false");
+        out = false;
+        return;
+      case 'n':
+        Literal("null");
+        out = nullptr;
+        return;
       default:
         if (*p_ == '-' || (*p_ >= '0' && *p_ <= '9')) return Number(out);
         Fail("unexpected character");
@@ -147,11 +159,15 @@ class Reader {
         if (index.empty())
           for (size_t i = 0; i < members.size(); ++i) index.emplace(members[i].first, i);
         auto it = index.find(key);
-        if (it != index.end()) existing = &members[it->second].second;
-        else index.emplace(key, members.size());
+        if (it != index.end())
+          existing = &members[it->second].second;
+        else
+          index.emplace(key, members.size());
       }
-      if (existing) *existing = std::move(value);
-      else members.emplace_back(std::move(key), std::move(value));
+      if (existing)
+        *existing = std::move(value);
+      else
+        members.emplace_back(std::move(key), std::move(value));
       SkipSpace();
       if (p_ != end_ && *p_ == ',') {
         ++p_;
@@ -193,10 +209,14 @@ class Reader {
     for (int i = 0; i < 4; ++i) {
       char c = *p_++;
       v <<= 4;
-      if (c >= '0' && c <= '9') v |= c - '0';
-      else if (c >= 'a' && c <= 'f') v |= c - 'a' + 10;
-      else if (c >= 'A' && c <= 'F') v |= c - 'A' + 10;
-      else Fail("invalid \\u escape");
+      if (c >= '0' && c <= '9')
+        v |= c - '0';
+      else if (c >= 'a' && c <= 'f')
+        v |= c - 'a' + 10;
+      else if (c >= 'A' && c <= 'F')
+        v |= c - 'A' + 10;
+      else
+        Fail("invalid \\u escape");
     }
     return v;
   }
@@ -217,14 +237,30 @@ class Reader {
         ++p_;
         if (p_ == end_) Fail("unterminated string");
         switch (*p_++) {
-          case '"': out += '"'; break;
-          case '\\': out += '\\'; break;
-          case '/': out += '/'; break;
-          case 'b': out += '\b'; break;
-          case 'f': out += '\f'; break;
-          case 'n': out += '\n'; break;
-          case 'r': out += '\r'; break;
-          case 't': out += '\t'; break;
+          case '"':
+            out += '"';
+            break;
+          case '\\':
+            out += '\\';
+            break;
+          case '/':
+            out += '/';
+            break;
+          case 'b':
+            out += '\b';
+            break;
+          case 'f':
+            out += '\f';
+            break;
+          case 'n':
+            out += '\n';
+            break;
+          case 'r':
+            out += '\r';
+            break;
+          case 't':
+            out += '\t';
+            break;
           case 'u': {
             char32_t cp = Hex4();
             if (cp >= 0xD800 && cp <= 0xDBFF) {
@@ -239,7 +275,8 @@ class Reader {
             AppendUtf8(out, cp);
             break;
           }
-          default: Fail("invalid escape");
+          default:
+            Fail("invalid escape");
         }
         continue;
       }
@@ -323,19 +360,35 @@ void WriteString(std::string& out, const std::string& s) {
     if (c >= 0x80) {
       size_t start = i;
       char32_t cp = DecodeUtf8(s, i);
-      if (cp == kReplacementCharacter) AppendUtf8(out, cp);
-      else out.append(s, start, i - start);
+      if (cp == kReplacementCharacter)
+        AppendUtf8(out, cp);
+      else
+        out.append(s, start, i - start);
       continue;
     }
     ++i;
     switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\b': out += "\\b"; break;
-      case '\f': out += "\\f"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\b':
+        out += "\\b";
+        break;
+      case '\f':
+        out += "\\f";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
       default:
         out += "\\u00";
         out += kHex[c >> 4];
@@ -348,8 +401,12 @@ void WriteString(std::string& out, const std::string& s) {
 void Write(std::string& out, const Json& j) {
   char buf[32];
   switch (j.type()) {
-    case Json::value_t::null: out += "null"; break;
-    case Json::value_t::boolean: out += j.get<bool>() ? "true" : "false"; break;
+    case Json::value_t::null:
+      out += "null";
+      break;
+    case Json::value_t::boolean:
+      out += j.get<bool>() ? "true" : "false";
+      break;
     case Json::value_t::number_integer: {
       auto end = std::to_chars(buf, buf + sizeof buf, j.get<int64_t>()).ptr;
       out.append(buf, end);
@@ -360,8 +417,12 @@ void Write(std::string& out, const Json& j) {
       out.append(buf, end);
       break;
     }
-    case Json::value_t::number_float: out += j.dump(); break;  // the library's float text
-    case Json::value_t::string: WriteString(out, j.get_ref<const std::string&>()); break;
+    case Json::value_t::number_float:
+      out += j.dump();
+      break;  // the library's float text
+    case Json::value_t::string:
+      WriteString(out, j.get_ref<const std::string&>());
+      break;
     case Json::value_t::array: {
       out += '[';
       bool first = true;
@@ -387,7 +448,9 @@ void Write(std::string& out, const Json& j) {
       break;
     }
     case Json::value_t::binary:
-    case Json::value_t::discarded: out += "null"; break;
+    case Json::value_t::discarded:
+      out += "null";
+      break;
   }
 }
 

@@ -83,7 +83,8 @@ void ReadEnum(const Json& in, const TypeInfo& type, void* value) {
   int64_t v;
   if (in.is_string()) {
     if (!EnumFromText(type, in.get_ref<const std::string&>(), v))
-      throw ReadError("Requested value '" + in.get<std::string>() + "' was not found in " + type.name);
+      throw ReadError("Requested value '" + in.get<std::string>() + "' was not found in " +
+                      type.name);
   } else if (!IntegerOf(in, type.minInt, type.maxInt, v)) {
     Fail(type, in);
   }
@@ -195,16 +196,30 @@ void Serializer::Write(const TypeInfo& type, const void* value, Json& out) const
 
 void Serializer::WriteDefault(const TypeInfo& type, const void* value, Json& out) const {
   switch (type.kind) {
-    case Kind::Bool: out = *static_cast<const bool*>(value); break;
-    case Kind::Int: out = type.getInt(value); break;
-    case Kind::UInt: out = type.getUInt(value); break;
-    case Kind::Float: out = FloatJson(type, type.getFloat(value)); break;
-    case Kind::String: out = *static_cast<const std::string*>(value); break;
+    case Kind::Bool:
+      out = *static_cast<const bool*>(value);
+      break;
+    case Kind::Int:
+      out = type.getInt(value);
+      break;
+    case Kind::UInt:
+      out = type.getUInt(value);
+      break;
+    case Kind::Float:
+      out = FloatJson(type, type.getFloat(value));
+      break;
+    case Kind::String:
+      out = *static_cast<const std::string*>(value);
+      break;
     case Kind::Bytes:
       out = Base64Encode(*type.bytes(const_cast<void*>(value)));
       break;
-    case Kind::Enum: out = type.getInt(value); break;
-    case Kind::DateTime: out = static_cast<const DateTime*>(value)->ToString("o"); break;
+    case Kind::Enum:
+      out = type.getInt(value);
+      break;
+    case Kind::DateTime:
+      out = static_cast<const DateTime*>(value)->ToString("o");
+      break;
     case Kind::List: {
       out = Json::array();
       size_t n = type.size(value);
@@ -229,7 +244,8 @@ void Serializer::WriteDefault(const TypeInfo& type, const void* value, Json& out
       WriteFields(type, value, out);
       break;
     case Kind::Optional:
-    case Kind::Pointer: break;  // unwrapped by Write
+    case Kind::Pointer:
+      break;  // unwrapped by Write
   }
 }
 
@@ -277,10 +293,14 @@ void Serializer::ReadDefault(const Json& in, const TypeInfo& type, void* value) 
       type.setFloat(value, in.get<double>());
       break;
     case Kind::String:
-      if (in.is_null()) static_cast<std::string*>(value)->clear();
-      else if (in.is_string()) *static_cast<std::string*>(value) = in.get_ref<const std::string&>();
-      else if (in.is_number() || in.is_boolean()) *static_cast<std::string*>(value) = in.dump();
-      else Fail(type, in);
+      if (in.is_null())
+        static_cast<std::string*>(value)->clear();
+      else if (in.is_string())
+        *static_cast<std::string*>(value) = in.get_ref<const std::string&>();
+      else if (in.is_number() || in.is_boolean())
+        *static_cast<std::string*>(value) = in.dump();
+      else
+        Fail(type, in);
       break;
     case Kind::Bytes: {
       if (in.is_null()) {
@@ -293,7 +313,9 @@ void Serializer::ReadDefault(const Json& in, const TypeInfo& type, void* value) 
       *type.bytes(value) = std::move(*bytes);
       break;
     }
-    case Kind::Enum: ReadEnum(in, type, value); break;
+    case Kind::Enum:
+      ReadEnum(in, type, value);
+      break;
     case Kind::DateTime: {
       if (!in.is_string()) Fail(type, in);
       auto date = DateTime::ParseIso8601(in.get_ref<const std::string&>());
@@ -302,8 +324,10 @@ void Serializer::ReadDefault(const Json& in, const TypeInfo& type, void* value) 
       break;
     }
     case Kind::Optional:
-      if (in.is_null()) type.reset(value);
-      else Read(in, type.element(), type.emplace(value));
+      if (in.is_null())
+        type.reset(value);
+      else
+        Read(in, type.element(), type.emplace(value));
       break;
     case Kind::Pointer: {
       if (in.is_null()) {
@@ -386,7 +410,8 @@ std::shared_ptr<void> Serializer::ReadNew(const Json& in, const TypeInfo& type) 
     case Kind::Optional:
       if (in.is_null()) return nullptr;
       break;
-    default: break;
+    default:
+      break;
   }
   std::shared_ptr<void> value = type.create();
   Read(in, type, value.get());
@@ -409,9 +434,11 @@ std::optional<std::vector<uint8_t>> Serializer::BytesFromText(std::string_view t
   // The usual form, a quoted run of nothing but Base64 characters, is decoded in place;
   // anything else goes through the full reader, which gives the same result.
   std::string_view t = text;
-  while (!t.empty() && (t.front() == ' ' || t.front() == '\t' || t.front() == '\n' || t.front() == '\r'))
+  while (!t.empty() &&
+         (t.front() == ' ' || t.front() == '\t' || t.front() == '\n' || t.front() == '\r'))
     t.remove_prefix(1);
-  while (!t.empty() && (t.back() == ' ' || t.back() == '\t' || t.back() == '\n' || t.back() == '\r'))
+  while (!t.empty() &&
+         (t.back() == ' ' || t.back() == '\t' || t.back() == '\n' || t.back() == '\r'))
     t.remove_suffix(1);
   if (t.size() >= 2 && t.front() == '"' && t.back() == '"') {
     if (auto bytes = Base64Decode(t.substr(1, t.size() - 2), false)) return bytes;
@@ -447,8 +474,10 @@ void StringEnumConverter::Write(const Serializer&, const TypeInfo& type, const v
                                 Json& out) const {
   int64_t v = type.getInt(value);
   std::string name = EnumText(type, v);
-  if (name.empty()) out = v;
-  else out = std::move(name);
+  if (name.empty())
+    out = v;
+  else
+    out = std::move(name);
 }
 
 void StringEnumConverter::Read(const Serializer&, const TypeInfo& type, const Json& in,

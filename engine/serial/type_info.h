@@ -42,8 +42,21 @@ inline constexpr Blank blank{};
 template <class E>
 struct IsFlags : std::false_type {};
 
-enum class Kind { Bool, Int, UInt, Float, String, Bytes, Enum, DateTime, Optional, Pointer,
-                  List, Map, Object };
+enum class Kind {
+  Bool,
+  Int,
+  UInt,
+  Float,
+  String,
+  Bytes,
+  Enum,
+  DateTime,
+  Optional,
+  Pointer,
+  List,
+  Map,
+  Object
+};
 
 struct TypeInfo;
 using TypeRef = const TypeInfo& (*)();
@@ -97,8 +110,8 @@ struct TypeInfo {
   void* (*append)(void*) = nullptr;
   void (*clear)(void*) = nullptr;  // List, Map, Bytes
   // Map
-  void (*forEach)(const void*, const std::function<void(const std::string&, const void*)>&) =
-      nullptr;
+  void (*forEach)(const void*,
+                  const std::function<void(const std::string&, const void*)>&) = nullptr;
   void* (*insert)(void*, const std::string& key) = nullptr;
   // Bytes
   std::vector<uint8_t>* (*bytes)(void*) = nullptr;
@@ -206,7 +219,9 @@ class TypeBuilder {
 namespace detail {
 
 template <class T>
-concept Described = requires(TypeBuilder<T>& b) { T::Describe(b); };
+concept Described = requires(TypeBuilder<T>& b) {
+  T::Describe(b);
+};
 
 template <class T>
 struct IsOptional : std::false_type {};
@@ -230,16 +245,22 @@ struct IsStringMap<std::map<std::string, V, C, A>> : std::true_type {
 // A new value as a read starts it: blank for classes that have a blank constructor.
 template <class T>
 T MakeBlank() {
-  if constexpr (std::is_constructible_v<T, Blank>) return T(blank);
-  else return T();
+  if constexpr (std::is_constructible_v<T, Blank>)
+    return T(blank);
+  else
+    return T();
 }
 
 template <class T>
 std::shared_ptr<void> CreateBlank() {
-  if constexpr (std::is_abstract_v<T>) return nullptr;
-  else if constexpr (std::is_constructible_v<T, Blank>) return std::make_shared<T>(blank);
-  else if constexpr (std::is_default_constructible_v<T>) return std::make_shared<T>();
-  else return nullptr;
+  if constexpr (std::is_abstract_v<T>)
+    return nullptr;
+  else if constexpr (std::is_constructible_v<T, Blank>)
+    return std::make_shared<T>(blank);
+  else if constexpr (std::is_default_constructible_v<T>)
+    return std::make_shared<T>();
+  else
+    return nullptr;
 }
 
 template <class E>
@@ -334,15 +355,21 @@ TypeInfo Build() {
       if (!part) throw std::logic_error(type.name + " is not of the family of " + TypeOf<E>().name);
       *static_cast<T*>(slot) = std::shared_ptr<E>(std::move(object), static_cast<E*>(part));
     };
-    info.share = [](const void* slot) -> std::shared_ptr<void> { return *static_cast<const T*>(slot); };
+    info.share = [](const void* slot) -> std::shared_ptr<void> {
+      return *static_cast<const T*>(slot);
+    };
   } else if constexpr (engine::detail::IsVector<T>::value) {
     using E = typename engine::detail::IsVector<T>::Element;
     info.kind = Kind::List;
     info.name = "list";
     info.element = &TypeOf<E>;
     info.size = [](const void* p) { return static_cast<const T*>(p)->size(); };
-    info.at = [](const void* p, size_t i) -> const void* { return &(*static_cast<const T*>(p))[i]; };
-    info.append = [](void* p) -> void* { return &static_cast<T*>(p)->emplace_back(MakeBlank<E>()); };
+    info.at = [](const void* p, size_t i) -> const void* {
+      return &(*static_cast<const T*>(p))[i];
+    };
+    info.append = [](void* p) -> void* {
+      return &static_cast<T*>(p)->emplace_back(MakeBlank<E>());
+    };
     info.clear = [](void* p) { static_cast<T*>(p)->clear(); };
   } else if constexpr (IsStringMap<T>::value) {
     using E = typename IsStringMap<T>::Element;
@@ -385,6 +412,6 @@ const TypeInfo& TypeOf() {
 }  // namespace engine::serial
 
 // Makes a described class known by its full name, so that type tags can name it.
-#define ENGINE_SERIAL_REGISTER(T)                                                  \
+#define ENGINE_SERIAL_REGISTER(T)                                                      \
   [[maybe_unused]] static const bool ENGINE_CONCAT(engine_serial_type_, __COUNTER__) = \
       (::engine::serial::TypeOf<T>(), true)

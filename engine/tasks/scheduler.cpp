@@ -27,9 +27,12 @@ class Scheduler {
 
   static double Now(Clock clock) {
     switch (clock) {
-      case Clock::Scaled: return Time::time();
-      case Clock::Unscaled: return Time::unscaledTime();
-      case Clock::Realtime: return Time::realtimeSinceStartup();
+      case Clock::Scaled:
+        return Time::time();
+      case Clock::Unscaled:
+        return Time::unscaledTime();
+      case Clock::Realtime:
+        return Time::realtimeSinceStartup();
     }
     return Time::time();
   }

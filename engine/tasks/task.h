@@ -184,7 +184,9 @@ namespace tasks_detail {
 template <class T>
 struct Promise : PromiseBase {
   std::optional<T> value;
-  Task<T> get_return_object() { return Task<T>(std::coroutine_handle<Promise>::from_promise(*this)); }
+  Task<T> get_return_object() {
+    return Task<T>(std::coroutine_handle<Promise>::from_promise(*this));
+  }
   template <class U>
   void return_value(U&& v) {
     value.emplace(std::forward<U>(v));

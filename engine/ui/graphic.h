@@ -3,10 +3,10 @@
 #include <string>
 #include <vector>
 
+#include "engine/content/assets.h"
 #include "engine/core/component.h"
 #include "engine/core/math.h"
 #include "engine/core/object.h"
-#include "engine/content/assets.h"
 #include "engine/ui/listed.h"
 
 namespace engine {

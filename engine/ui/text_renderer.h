@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "engine/content/assets.h"
 #include "engine/core/event.h"
 #include "engine/core/math.h"
-#include "engine/content/assets.h"
 #include "engine/ui/graphic.h"
 
 namespace engine {

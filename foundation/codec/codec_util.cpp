@@ -177,7 +177,9 @@ std::string CodecUtil::Base64Encode(std::string_view text) {
 std::string CodecUtil::Base64Decode(std::string_view text) {
   auto bytes = engine::Base64Decode(text);
   if (!bytes)
-    throw std::invalid_argument("The input is not a valid Base-64 string as it contains a non-base 64 character, more than two padding characters, or an illegal character among the padding characters.");
+    throw std::invalid_argument(
+        "The input is not a valid Base-64 string as it contains a non-base 64 character, more than "
+        "two padding characters, or an illegal character among the padding characters.");
   return engine::ToValidUtf8(
       std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
 }

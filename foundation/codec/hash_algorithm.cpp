@@ -91,20 +91,25 @@ void HashAlgorithm::CopyBlock(const std::vector<uint8_t>& buffer, size_t block) 
            uint32_t(p[4 * i + 3]) << 24;
 }
 
-void HashAlgorithm::TransF(uint32_t& a, uint32_t b, uint32_t c, uint32_t d, uint32_t xk, int s, uint32_t t) {
+void HashAlgorithm::TransF(uint32_t& a, uint32_t b, uint32_t c, uint32_t d, uint32_t xk, int s,
+                           uint32_t t) {
   a = b + HashHelper::RotateLeft(a + ((b & c) | (~b & d)) + xk + t, s);
 }
-void HashAlgorithm::TransG(uint32_t& a, uint32_t b, uint32_t c, uint32_t d, uint32_t xk, int s, uint32_t t) {
+void HashAlgorithm::TransG(uint32_t& a, uint32_t b, uint32_t c, uint32_t d, uint32_t xk, int s,
+                           uint32_t t) {
   a = b + HashHelper::RotateLeft(a + ((b & d) | (c & ~d)) + xk + t, s);
 }
-void HashAlgorithm::TransH(uint32_t& a, uint32_t b, uint32_t c, uint32_t d, uint32_t xk, int s, uint32_t t) {
+void HashAlgorithm::TransH(uint32_t& a, uint32_t b, uint32_t c, uint32_t d, uint32_t xk, int s,
+                           uint32_t t) {
   a = b + HashHelper::RotateLeft(a + (b ^ c ^ d) + xk + t, s);
 }
-void HashAlgorithm::TransI(uint32_t& a, uint32_t b, uint32_t c, uint32_t d, uint32_t xk, int s, uint32_t t) {
+void HashAlgorithm::TransI(uint32_t& a, uint32_t b, uint32_t c, uint32_t d, uint32_t xk, int s,
+                           uint32_t t) {
   a = b + HashHelper::RotateLeft(a + (c ^ (b | ~d)) + xk + t, s);
 }
 
-void HashAlgorithm::PerformTransformation(uint32_t& A, uint32_t& B, uint32_t& C, uint32_t& D) const {
+void HashAlgorithm::PerformTransformation(uint32_t& A, uint32_t& B, uint32_t& C,
+                                          uint32_t& D) const {
   uint32_t a = A, b = B, c = C, d = D;
   // Round 1: message words in order, rotations 7, 12, 17, 22.
   for (int i = 0; i < 16; i += 4) {

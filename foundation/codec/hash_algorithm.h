@@ -67,10 +67,14 @@ class HashAlgorithm {
   std::vector<uint8_t> CreatePaddedBuffer() const;
   void CopyBlock(const std::vector<uint8_t>& buffer, size_t block);
   void PerformTransformation(uint32_t& a, uint32_t& b, uint32_t& c, uint32_t& d) const;
-  static void TransF(uint32_t& a, uint32_t b, uint32_t c, uint32_t d, uint32_t x, int s, uint32_t t);
-  static void TransG(uint32_t& a, uint32_t b, uint32_t c, uint32_t d, uint32_t x, int s, uint32_t t);
-  static void TransH(uint32_t& a, uint32_t b, uint32_t c, uint32_t d, uint32_t x, int s, uint32_t t);
-  static void TransI(uint32_t& a, uint32_t b, uint32_t c, uint32_t d, uint32_t x, int s, uint32_t t);
+  static void TransF(uint32_t& a, uint32_t b, uint32_t c, uint32_t d, uint32_t x, int s,
+                     uint32_t t);
+  static void TransG(uint32_t& a, uint32_t b, uint32_t c, uint32_t d, uint32_t x, int s,
+                     uint32_t t);
+  static void TransH(uint32_t& a, uint32_t b, uint32_t c, uint32_t d, uint32_t x, int s,
+                     uint32_t t);
+  static void TransI(uint32_t& a, uint32_t b, uint32_t c, uint32_t d, uint32_t x, int s,
+                     uint32_t t);
 
   std::array<uint32_t, 16> x{};
   Digest dgFingerPrint;

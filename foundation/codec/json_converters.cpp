@@ -7,6 +7,7 @@
 
 namespace Tovrin {
 
+using com::tvk::common::model::Model;
 using engine::DateTime;
 using engine::serial::Json;
 using engine::serial::Kind;
@@ -14,7 +15,6 @@ using engine::serial::ReadError;
 using engine::serial::Serializer;
 using engine::serial::TypeInfo;
 using engine::serial::TypeOf;
-using com::tvk::common::model::Model;
 
 namespace {
 
@@ -105,8 +105,10 @@ void JsonDateConverter::Read(const Serializer&, const TypeInfo& type, const Json
     }
   }
   if (type.kind == Kind::Optional) {
-    if (date) *static_cast<DateTime*>(type.emplace(value)) = *date;
-    else type.reset(value);
+    if (date)
+      *static_cast<DateTime*>(type.emplace(value)) = *date;
+    else
+      type.reset(value);
   } else {
     *static_cast<DateTime*>(value) = date.value_or(DateTime());
   }

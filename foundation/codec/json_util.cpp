@@ -9,8 +9,8 @@ using engine::serial::Serializer;
 namespace {
 
 const Serializer& Writer() {
-  static const Serializer s({JsonUtil::modelConverter(), JsonUtil::dateConverter(),
-                             JsonUtil::enumConverter()});
+  static const Serializer s(
+      {JsonUtil::modelConverter(), JsonUtil::dateConverter(), JsonUtil::enumConverter()});
   return s;
 }
 
@@ -59,7 +59,8 @@ std::optional<std::string> JsonUtil::CompressJsonAsString(const TypeInfo& type, 
   return ToJson(*bytes);
 }
 
-std::shared_ptr<void> JsonUtil::DecompressJson(std::span<const uint8_t> bytes, const TypeInfo& type) {
+std::shared_ptr<void> JsonUtil::DecompressJson(std::span<const uint8_t> bytes,
+                                               const TypeInfo& type) {
   auto text = CodecUtil::DecompressAsString(bytes);
   if (!text) return nullptr;
   return FromJson(*text, type);
@@ -71,7 +72,8 @@ std::shared_ptr<void> JsonUtil::DecompressJson(std::string_view text, const Type
   return DecompressJson(*bytes, type);
 }
 
-std::shared_ptr<void> JsonUtil::FromJsonFile(const std::filesystem::path& path, const TypeInfo& type) {
+std::shared_ptr<void> JsonUtil::FromJsonFile(const std::filesystem::path& path,
+                                             const TypeInfo& type) {
   const std::optional<std::string> text = engine::ReadFileBytes(path);
   if (!text) throw std::runtime_error("Could not read the file " + path.string());
   return Serializer().FromText(*text, type);

@@ -38,7 +38,8 @@ class JsonUtil {
   static std::shared_ptr<void> DecompressJson(std::string_view text, const TypeInfo& type);
   // Reads with none of the three converters. Throws std::runtime_error when the file cannot
   // be read.
-  static std::shared_ptr<void> FromJsonFile(const std::filesystem::path& path, const TypeInfo& type);
+  static std::shared_ptr<void> FromJsonFile(const std::filesystem::path& path,
+                                            const TypeInfo& type);
 
   template <class T>
   static std::string ToJson(const T& value) {

@@ -30,9 +30,12 @@ void CheckDepth(const SymbolToken& token, int depth) {
 size_t QuotedEnd(std::string_view s, size_t open, char quote) {
   size_t i = open + 1;
   while (i < s.size() && s[i] != '\n') {
-    if (s[i] == '\\' && i + 1 < s.size() && s[i + 1] != '\n') i += 2;
-    else if (s[i] == quote) return i + 1;
-    else ++i;
+    if (s[i] == '\\' && i + 1 < s.size() && s[i + 1] != '\n')
+      i += 2;
+    else if (s[i] == quote)
+      return i + 1;
+    else
+      ++i;
   }
   // Stuck at a line feed or the end: find the first success in the order of backtracking.
   // reach[k]: the closing quote found from position k, or npos.
@@ -62,8 +65,8 @@ size_t VerbatimEnd(std::string_view s, size_t at) {
 }  // namespace
 
 JSONException::JSONException(const SymbolToken& token, const std::string& message)
-    : JSONError("At (" + std::to_string(token.linePos) + ", " +
-                         std::to_string(token.colPos) + "): " + message) {}
+    : JSONError("At (" + std::to_string(token.linePos) + ", " + std::to_string(token.colPos) +
+                "): " + message) {}
 
 int JSON::maxDepth() { return gMaxDepth.load(); }
 void JSON::SetMaxDepth(int depth) { gMaxDepth.store(depth); }
@@ -85,10 +88,14 @@ std::shared_ptr<JSONArray> JSON::ParseJsonArray(Tokenizer& t) { return ParseArra
 
 JSONNode JSON::ParseValue(Tokenizer& tokenizer, int depth) {
   switch (tokenizer.PeekNextSymbol().symbolType) {
-    case ESymbolType::EOF_: return JSONNull();
-    case ESymbolType::OPEN_SQUARE_BRACKET: return ParseArray(tokenizer, depth + 1);
-    case ESymbolType::OPEN_CURLY_BRACKET: return ParseClass(tokenizer, depth + 1);
-    default: return ParseJsonData(tokenizer);
+    case ESymbolType::EOF_:
+      return JSONNull();
+    case ESymbolType::OPEN_SQUARE_BRACKET:
+      return ParseArray(tokenizer, depth + 1);
+    case ESymbolType::OPEN_CURLY_BRACKET:
+      return ParseClass(tokenizer, depth + 1);
+    default:
+      return ParseJsonData(tokenizer);
   }
 }
 
@@ -134,13 +141,17 @@ JSONNode JSON::ParseJsonData(Tokenizer& tokenizer) {
   SymbolToken token = tokenizer.ExtractNextSymbol();
   switch (token.symbolType) {
     case ESymbolType::LITERAL_TRUE:
-    case ESymbolType::LITERAL_FALSE: return JSONBoolean(token.booleanValue);
-    case ESymbolType::LITERAL_NULL: return JSONNull();
+    case ESymbolType::LITERAL_FALSE:
+      return JSONBoolean(token.booleanValue);
+    case ESymbolType::LITERAL_NULL:
+      return JSONNull();
     case ESymbolType::NUMBER:
       return JSONNumber(token.floatValue != 0 ? token.floatValue
                                               : static_cast<float>(token.intValue));
-    case ESymbolType::STRING: return JSONString(std::move(token.stringValue));
-    default: Unexpected(token);
+    case ESymbolType::STRING:
+      return JSONString(std::move(token.stringValue));
+    default:
+      Unexpected(token);
   }
 }
 

@@ -35,11 +35,16 @@ struct JSONExtension {
   template <class M>
   static M Convert(const JSONNode& child, M defaultValue) {
     if (child.IsNone()) return defaultValue;
-    if constexpr (std::is_same_v<M, int32_t>) return child.AsInt();
-    else if constexpr (std::is_same_v<M, float>) return child.AsFloat();
-    else if constexpr (std::is_same_v<M, bool>) return child.AsBool();
-    else if constexpr (std::is_same_v<M, std::string>) return child.Value();
-    else return defaultValue;
+    if constexpr (std::is_same_v<M, int32_t>)
+      return child.AsInt();
+    else if constexpr (std::is_same_v<M, float>)
+      return child.AsFloat();
+    else if constexpr (std::is_same_v<M, bool>)
+      return child.AsBool();
+    else if constexpr (std::is_same_v<M, std::string>)
+      return child.Value();
+    else
+      return defaultValue;
   }
 };
 

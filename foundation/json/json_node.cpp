@@ -49,8 +49,8 @@ std::string_view TrimUnicodeSpace(std::string_view s) {
 void Indent(std::string& sb, int level) { sb.append(static_cast<size_t>(level) * 4, ' '); }
 
 template <class Children>
-void WriteContainer(std::string& sb, char open, char close, int level, int maxLevel,
-                    bool compact, const Children& forEachChild) {
+void WriteContainer(std::string& sb, char open, char close, int level, int maxLevel, bool compact,
+                    const Children& forEachChild) {
   sb += open;
   bool any = false;
   bool first = true;
@@ -136,8 +136,10 @@ R OnContainer(const auto& v, R otherwise, F&& f) {
 }
 template <class F>
 void OnContainer(const auto& v, F&& f) {
-  if (auto* c = std::get_if<std::shared_ptr<JSONClass>>(&v)) f(**c);
-  else if (auto* a = std::get_if<std::shared_ptr<JSONArray>>(&v)) f(**a);
+  if (auto* c = std::get_if<std::shared_ptr<JSONClass>>(&v))
+    f(**c);
+  else if (auto* a = std::get_if<std::shared_ptr<JSONArray>>(&v))
+    f(**a);
 }
 }  // namespace
 
@@ -148,12 +150,16 @@ void OnContainer(const auto& v, F&& f) {
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #endif
 void JSONNode::Add(std::string key, JSONNode item) {
-  if (auto* c = std::get_if<std::shared_ptr<JSONClass>>(&v_)) (*c)->Add(std::move(key), std::move(item));
-  else if (auto* a = std::get_if<std::shared_ptr<JSONArray>>(&v_)) (*a)->Add(std::move(item));
+  if (auto* c = std::get_if<std::shared_ptr<JSONClass>>(&v_))
+    (*c)->Add(std::move(key), std::move(item));
+  else if (auto* a = std::get_if<std::shared_ptr<JSONArray>>(&v_))
+    (*a)->Add(std::move(item));
 }
 void JSONNode::Add(JSONNode item) {
-  if (auto* c = std::get_if<std::shared_ptr<JSONClass>>(&v_)) (*c)->Add(std::move(item));
-  else if (auto* a = std::get_if<std::shared_ptr<JSONArray>>(&v_)) (*a)->Add(std::move(item));
+  if (auto* c = std::get_if<std::shared_ptr<JSONClass>>(&v_))
+    (*c)->Add(std::move(item));
+  else if (auto* a = std::get_if<std::shared_ptr<JSONArray>>(&v_))
+    (*a)->Add(std::move(item));
 }
 #pragma GCC diagnostic pop
 JSONNode JSONNode::Remove(std::string_view key) {
@@ -176,18 +182,21 @@ void JSONNode::Set(int32_t index, JSONNode node) {
   OnContainer(v_, [&](auto& c) { c.Set(index, std::move(node)); });
 }
 void JSONNode::Set(std::string key, JSONNode node) {
-  if (auto* c = std::get_if<std::shared_ptr<JSONClass>>(&v_)) (*c)->Set(std::move(key), std::move(node));
+  if (auto* c = std::get_if<std::shared_ptr<JSONClass>>(&v_))
+    (*c)->Set(std::move(key), std::move(node));
 }
 
 std::string JSONNode::Value() const {
   return std::visit(
       [](const auto& v) -> std::string {
         using V = std::decay_t<decltype(v)>;
-        if constexpr (std::is_same_v<V, JSONString>) return v.aString;
+        if constexpr (std::is_same_v<V, JSONString>)
+          return v.aString;
         else if constexpr (std::is_same_v<V, JSONNumber> || std::is_same_v<V, JSONBoolean> ||
                            std::is_same_v<V, JSONNull>)
           return v.Value();
-        else return std::string();
+        else
+          return std::string();
       },
       v_);
 }
@@ -199,8 +208,10 @@ int32_t JSONNode::Count() const {
 int32_t JSONNode::AsInt() const {
   return std::visit(
       [](const auto& v) -> int32_t {
-        if constexpr (std::is_base_of_v<JSONData, std::decay_t<decltype(v)>>) return v.AsInt();
-        else return 0;
+        if constexpr (std::is_base_of_v<JSONData, std::decay_t<decltype(v)>>)
+          return v.AsInt();
+        else
+          return 0;
       },
       v_);
 }
@@ -208,8 +219,10 @@ int32_t JSONNode::AsInt() const {
 float JSONNode::AsFloat() const {
   return std::visit(
       [](const auto& v) -> float {
-        if constexpr (std::is_base_of_v<JSONData, std::decay_t<decltype(v)>>) return v.AsFloat();
-        else return 0;
+        if constexpr (std::is_base_of_v<JSONData, std::decay_t<decltype(v)>>)
+          return v.AsFloat();
+        else
+          return 0;
       },
       v_);
 }
@@ -218,9 +231,12 @@ bool JSONNode::AsBool() const {
   return std::visit(
       [](const auto& v) -> bool {
         using V = std::decay_t<decltype(v)>;
-        if constexpr (std::is_base_of_v<JSONData, V>) return v.AsBool();
-        else if constexpr (std::is_same_v<V, std::monostate>) return false;
-        else return v->AsBool();
+        if constexpr (std::is_base_of_v<JSONData, V>)
+          return v.AsBool();
+        else if constexpr (std::is_same_v<V, std::monostate>)
+          return false;
+        else
+          return v->AsBool();
       },
       v_);
 }
@@ -349,8 +365,10 @@ bool NodeMap::TryAdd(std::string&& key, JSONNode&& value) {
   ++version_;
   if (!index_.empty()) {
     slots_[slot].hash = std::hash<std::string_view>()(slots_[slot].entry.key);
-    if (count_ * 2 > index_.size()) Rebuild(index_.size() * 2);
-    else IndexInsert(slot);
+    if (count_ * 2 > index_.size())
+      Rebuild(index_.size() * 2);
+    else
+      IndexInsert(slot);
   } else if (count_ > kIndexThreshold) {
     Rebuild(32);
   }
@@ -444,8 +462,10 @@ JSONNode JSONClass::operator[](int32_t index) const {
 }
 
 void JSONClass::Set(std::string key, JSONNode node) {
-  if (JSONNode* n = obj.Find(key)) *n = std::move(node);
-  else obj.TryAdd(std::move(key), std::move(node));
+  if (JSONNode* n = obj.Find(key))
+    *n = std::move(node);
+  else
+    obj.TryAdd(std::move(key), std::move(node));
 }
 
 void JSONClass::Set(int32_t index, JSONNode node) {
@@ -455,7 +475,8 @@ void JSONClass::Set(int32_t index, JSONNode node) {
 JSONNode JSONClass::Remove(std::string_view key) {
   JSONNode removed;
   if (!obj.Remove(key, &removed))
-    throw std::out_of_range("The given key '" + std::string(key) + "' was not present in the dictionary.");
+    throw std::out_of_range("The given key '" + std::string(key) +
+                            "' was not present in the dictionary.");
   return removed;
 }
 
@@ -502,7 +523,8 @@ void JSONArray::Set(int32_t index, JSONNode node) {
 
 JSONNode JSONArray::Remove(int32_t index) {
   if (index < 0 || index >= Count())
-    throw std::out_of_range("Index was out of range. Must be non-negative and less than the size of the collection.");
+    throw std::out_of_range(
+        "Index was out of range. Must be non-negative and less than the size of the collection.");
   JSONNode removed = std::move(array[index]);
   array.erase(array.begin() + index);
   ++version_;

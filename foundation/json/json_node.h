@@ -210,7 +210,7 @@ class NodeMap {
   static constexpr size_t kIndexThreshold = 8;
 
   size_t SlotOf(std::string_view key) const;  // slots_.size() when absent
-  size_t SlotAt(int32_t position) const;                   // slots_.size() when out of range
+  size_t SlotAt(int32_t position) const;      // slots_.size() when out of range
   void EraseSlot(size_t slot);
   void IndexInsert(size_t slot);
   void IndexErase(size_t slot);

@@ -10,10 +10,19 @@
 namespace TovrinJSON {
 namespace {
 
-constexpr std::string_view kNames[] = {
-    "EOF",   "OPEN_SQUARE_BRACKET", "OPEN_CURLY_BRACKET", "CLOSE_SQUARE_BRACKET",
-    "CLOSE_CURLY_BRACKET", "COLON", "COMMA", "LITERAL_TRUE", "LITERAL_FALSE", "LITERAL_NULL",
-    "DOUBLE_QUOTE", "NUMBER", "STRING"};
+constexpr std::string_view kNames[] = {"EOF",
+                                       "OPEN_SQUARE_BRACKET",
+                                       "OPEN_CURLY_BRACKET",
+                                       "CLOSE_SQUARE_BRACKET",
+                                       "CLOSE_CURLY_BRACKET",
+                                       "COLON",
+                                       "COMMA",
+                                       "LITERAL_TRUE",
+                                       "LITERAL_FALSE",
+                                       "LITERAL_NULL",
+                                       "DOUBLE_QUOTE",
+                                       "NUMBER",
+                                       "STRING"};
 
 bool IsWhite(char32_t c) {
   if (c < 0x80) return c == ' ' || (c >= '\t' && c <= '\r');
@@ -61,14 +70,22 @@ constexpr StringStops kStringStops;
 
 char EscapeOf(char c) {
   switch (c) {
-    case '\b': return 'b';
-    case '\t': return 't';
-    case '\n': return 'n';
-    case '\f': return 'f';
-    case '\r': return 'r';
-    case '"': return '"';
-    case '\\': return '\\';
-    default: return 0;
+    case '\b':
+      return 'b';
+    case '\t':
+      return 't';
+    case '\n':
+      return 'n';
+    case '\f':
+      return 'f';
+    case '\r':
+      return 'r';
+    case '"':
+      return '"';
+    case '\\':
+      return '\\';
+    default:
+      return 0;
   }
 }
 
@@ -82,13 +99,27 @@ std::string_view NameOf(ESymbolType type) {
 SymbolToken::SymbolToken(char32_t reserved, int32_t line, int32_t col)
     : linePos(line), colPos(col) {
   switch (reserved) {
-    case ',': symbolType = ESymbolType::COMMA; break;
-    case ':': symbolType = ESymbolType::COLON; break;
-    case '[': symbolType = ESymbolType::OPEN_SQUARE_BRACKET; break;
-    case ']': symbolType = ESymbolType::CLOSE_SQUARE_BRACKET; break;
-    case '{': symbolType = ESymbolType::OPEN_CURLY_BRACKET; break;
-    case '}': symbolType = ESymbolType::CLOSE_CURLY_BRACKET; break;
-    case 0: symbolType = ESymbolType::EOF_; break;
+    case ',':
+      symbolType = ESymbolType::COMMA;
+      break;
+    case ':':
+      symbolType = ESymbolType::COLON;
+      break;
+    case '[':
+      symbolType = ESymbolType::OPEN_SQUARE_BRACKET;
+      break;
+    case ']':
+      symbolType = ESymbolType::CLOSE_SQUARE_BRACKET;
+      break;
+    case '{':
+      symbolType = ESymbolType::OPEN_CURLY_BRACKET;
+      break;
+    case '}':
+      symbolType = ESymbolType::CLOSE_CURLY_BRACKET;
+      break;
+    case 0:
+      symbolType = ESymbolType::EOF_;
+      break;
     default: {
       std::string text;
       engine::AppendUtf8(text, reserved);
@@ -145,7 +176,8 @@ void Tokenizer::Initialize(std::string_view source, int32_t colCount, int32_t li
 }
 
 void Tokenizer::CheckReady() const {
-  if (destroyed_) throw TokenizeException("Tokenizer has not been initialized or has been destroyed");
+  if (destroyed_)
+    throw TokenizeException("Tokenizer has not been initialized or has been destroyed");
 }
 
 const SymbolToken& Tokenizer::PeekNextSymbol() {
@@ -224,8 +256,10 @@ void Tokenizer::SkipWhitespaces() {
 void Tokenizer::Fail() const {
   std::string message = "At (" + std::to_string(lineCount_) + "," + std::to_string(colCount_) +
                         "): Unknown character ";
-  if (currentChar_ == 0) message += '\0';
-  else engine::AppendUtf8(message, currentChar_);
+  if (currentChar_ == 0)
+    message += '\0';
+  else
+    engine::AppendUtf8(message, currentChar_);
   throw TokenizeException(message);
 }
 
@@ -249,10 +283,14 @@ SymbolToken Tokenizer::PrepareNextSymbol() {
         Advance();
         return token;
       }
-      case 't': return ReadWord("true", ESymbolType::LITERAL_TRUE);
-      case 'f': return ReadWord("false", ESymbolType::LITERAL_FALSE);
-      case 'n': return ReadWord("null", ESymbolType::LITERAL_NULL);
-      default: Fail();
+      case 't':
+        return ReadWord("true", ESymbolType::LITERAL_TRUE);
+      case 'f':
+        return ReadWord("false", ESymbolType::LITERAL_FALSE);
+      case 'n':
+        return ReadWord("null", ESymbolType::LITERAL_NULL);
+      default:
+        Fail();
     }
   }
   return SymbolToken(U'\0', lineCount_, colCount_);
@@ -352,15 +390,32 @@ SymbolToken Tokenizer::ReadString() {
     escaped = true;
     Advance();
     switch (currentChar_) {
-      case '"': sb_ += '"'; break;
-      case '/': sb_ += '/'; break;
-      case '\\': sb_ += '\\'; break;
-      case 'b': sb_ += '\b'; break;
-      case 'f': sb_ += '\f'; break;
-      case 'n': sb_ += '\n'; break;
-      case 'r': sb_ += '\r'; break;
-      case 't': sb_ += '\t'; break;
-      default: Fail();
+      case '"':
+        sb_ += '"';
+        break;
+      case '/':
+        sb_ += '/';
+        break;
+      case '\\':
+        sb_ += '\\';
+        break;
+      case 'b':
+        sb_ += '\b';
+        break;
+      case 'f':
+        sb_ += '\f';
+        break;
+      case 'n':
+        sb_ += '\n';
+        break;
+      case 'r':
+        sb_ += '\r';
+        break;
+      case 't':
+        sb_ += '\t';
+        break;
+      default:
+        Fail();
     }
     Advance();
     run = pos_;

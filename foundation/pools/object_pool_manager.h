@@ -69,7 +69,7 @@ class ObjectPoolManager : public engine::Component {
     CreatePool(prefab ? prefab->gameObject() : nullptr, size);
   }
   template <class M, class... Rest>
-    requires std::is_base_of_v<engine::Component, M>
+  requires std::is_base_of_v<engine::Component, M>
   static M* Spawn(M* prefab, Rest... rest) {
     GameObject* made = Spawn(prefab->gameObject(), rest...);
     return made ? made->template GetComponent<M>() : nullptr;

@@ -22,7 +22,9 @@ struct Helpers {
   static engine::DateTime LongToDateTime(int64_t ticks);
   static std::string LongToString(int64_t value) { return std::to_string(value); }
   static int64_t StringToLong(std::optional<std::string_view> s, int64_t defaultValue);
-  static std::string TimeSpanToString(engine::TimeSpan span) { return std::to_string(span.ticks()); }
+  static std::string TimeSpanToString(engine::TimeSpan span) {
+    return std::to_string(span.ticks());
+  }
   // Zero when the text does not parse.
   static engine::TimeSpan StringToTimeSpan(std::optional<std::string_view> text);
   static int64_t TimeSpanToLong(engine::TimeSpan span) { return span.ticks(); }

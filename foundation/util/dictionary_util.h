@@ -65,8 +65,8 @@ struct DictionaryUtil {
     } else {
       int32_t current = std::any_cast<int32_t>(it->second);
       // Counts wrap around like 32-bit arithmetic instead of overflowing.
-      it->second = static_cast<int32_t>(static_cast<uint32_t>(current) +
-                                        static_cast<uint32_t>(increment));
+      it->second =
+          static_cast<int32_t>(static_cast<uint32_t>(current) + static_cast<uint32_t>(increment));
     }
     return std::any_cast<int32_t>(dictionary->at(key));
   }
@@ -74,9 +74,12 @@ struct DictionaryUtil {
  private:
   template <class V>
   static bool IsNull(const V& value) {
-    if constexpr (std::is_same_v<V, std::any>) return !value.has_value();
-    else if constexpr (requires { value.has_value(); }) return !value.has_value();
-    else return value == nullptr;
+    if constexpr (std::is_same_v<V, std::any>)
+      return !value.has_value();
+    else if constexpr (requires { value.has_value(); })
+      return !value.has_value();
+    else
+      return value == nullptr;
   }
 };
 

@@ -32,7 +32,8 @@ struct EnumUtil {
     if (!enumString) throw std::invalid_argument("Value cannot be null.");
     auto value = detail::EnumValue(engine::EnumNames<T>::Get(), *enumString);
     if (!value)
-      throw std::invalid_argument("Requested value '" + std::string(*enumString) + "' was not found.");
+      throw std::invalid_argument("Requested value '" + std::string(*enumString) +
+                                  "' was not found.");
     return static_cast<T>(*value);
   }
   template <class T>
@@ -41,7 +42,8 @@ struct EnumUtil {
     return EqualsEnum(enumString, std::span<const T>(checkEnums.begin(), checkEnums.size()));
   }
   template <class T>
-  static bool EqualsEnum(std::optional<std::string_view> enumString, std::span<const T> checkEnums) {
+  static bool EqualsEnum(std::optional<std::string_view> enumString,
+                         std::span<const T> checkEnums) {
     if (!enumString) return false;
     for (T e : checkEnums)
       if (NameOf(e) == *enumString) return true;

@@ -18,8 +18,7 @@ using Json = nlohmann::json;
 const char* TypeName(const Json& j) { return j.type_name(); }
 
 int32_t AsInt(const Json& v, const std::string& where) {
-  if (!v.is_number_integer())
-    Fail(where, std::string("expected an integer, found ") + TypeName(v));
+  if (!v.is_number_integer()) Fail(where, std::string("expected an integer, found ") + TypeName(v));
   const bool fits = v.is_number_unsigned()
                         ? v.get<uint64_t>() <= uint64_t{std::numeric_limits<int32_t>::max()}
                         : v.get<int64_t>() >= std::numeric_limits<int32_t>::min() &&
@@ -91,7 +90,8 @@ LevelDesignObject ReadLevel(const Json& j, const std::string& where) {
   if (const Json* recipes = ReadArray(j, "Recipes", where)) {
     l.Recipes.emplace();
     for (size_t i = 0; i < recipes->size(); ++i)
-      l.Recipes->push_back(ReadRecipe((*recipes)[i], where + ".Recipes[" + std::to_string(i) + "]"));
+      l.Recipes->push_back(
+          ReadRecipe((*recipes)[i], where + ".Recipes[" + std::to_string(i) + "]"));
   }
   l.GridSize = ReadInt(j, "GridSize", l.GridSize, where);
   l.OverTimePenalty = ReadInt(j, "OverTimePenalty", l.OverTimePenalty, where);
@@ -115,9 +115,9 @@ void ApplyLimits(LevelDesignObject& l) {
     const int64_t allowed = std::max<int64_t>(0, tilesLeft / 3);
     const int32_t sets = static_cast<int32_t>(std::clamp<int64_t>(s.Sets, 0, allowed));
     if (sets != s.Sets)
-      engine::Log::Warning("Level " + std::to_string(l.Level) + ": Sets " +
-                           std::to_string(s.Sets) + " of ingredient " + std::to_string(s.Type) +
-                           " is cut to " + std::to_string(sets) + " (at most " +
+      engine::Log::Warning("Level " + std::to_string(l.Level) + ": Sets " + std::to_string(s.Sets) +
+                           " of ingredient " + std::to_string(s.Type) + " is cut to " +
+                           std::to_string(sets) + " (at most " +
                            std::to_string(LevelTableLimits::kMaxTiles) + " tiles)");
     s.Sets = sets;
     tilesLeft -= 3 * static_cast<int64_t>(sets);

@@ -2,8 +2,8 @@
 
 #include <chrono>
 #include <cstdlib>
-#include <thread>
 #include <random>
+#include <thread>
 
 #include "engine/core/application.h"
 #include "engine/core/engine.h"

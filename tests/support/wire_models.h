@@ -223,7 +223,10 @@ struct ServerInfo {
   int32_t port = 80;
   std::vector<std::string> tags;
   static void Describe(TypeBuilder<ServerInfo>& d) {
-    d.Name("test.ServerInfo").Field("host", &ServerInfo::host).Field("port", &ServerInfo::port).Field("tags", &ServerInfo::tags);
+    d.Name("test.ServerInfo")
+        .Field("host", &ServerInfo::host)
+        .Field("port", &ServerInfo::port)
+        .Field("tags", &ServerInfo::tags);
   }
 };
 

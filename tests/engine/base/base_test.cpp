@@ -17,8 +17,13 @@ std::vector<uint8_t> B(std::string_view s) { return {s.begin(), s.end()}; }
 
 TEST(Base64, Rfc4648Vectors) {
   const std::pair<const char*, const char*> vectors[] = {
-      {"", ""},         {"f", "Zg=="},         {"fo", "Zm8="},        {"foo", "Zm9v"},
-      {"foob", "Zm9vYg=="}, {"fooba", "Zm9vYmE="}, {"foobar", "Zm9vYmFy"},
+      {"", ""},
+      {"f", "Zg=="},
+      {"fo", "Zm8="},
+      {"foo", "Zm9v"},
+      {"foob", "Zm9vYg=="},
+      {"fooba", "Zm9vYmE="},
+      {"foobar", "Zm9vYmFy"},
   };
   for (auto [plain, encoded] : vectors) {
     EXPECT_EQ(Base64Encode(B(plain)), encoded);
@@ -44,8 +49,10 @@ TEST(Guid, TextFormAndUniqueness) {
     std::string text = Guid::NewGuid().ToString();
     ASSERT_EQ(text.size(), 36u);
     for (size_t k = 0; k < text.size(); ++k) {
-      if (k == 8 || k == 13 || k == 18 || k == 23) EXPECT_EQ(text[k], '-');
-      else EXPECT_TRUE(std::isxdigit(text[k]) && !std::isupper(text[k])) << text;
+      if (k == 8 || k == 13 || k == 18 || k == 23)
+        EXPECT_EQ(text[k], '-');
+      else
+        EXPECT_TRUE(std::isxdigit(text[k]) && !std::isupper(text[k])) << text;
     }
     seen.insert(text);
   }
@@ -58,15 +65,17 @@ TEST(Guid, TextFormAndUniqueness) {
 
 TEST(Utf, InvalidSequencesReadAsReplacementPerMaximalSubpart) {
   // Lead of a 3-byte form cut short, a stray continuation byte, an overlong form, a surrogate.
-  EXPECT_EQ(ToValidUtf8("a\xE2\x82z\x80\xC0\xAF\xED\xA0\x80"),
-            "a\xEF\xBF\xBDz\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD");
+  EXPECT_EQ(
+      ToValidUtf8("a\xE2\x82z\x80\xC0\xAF\xED\xA0\x80"),
+      "a\xEF\xBF\xBDz\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD");
   EXPECT_EQ(ToValidUtf8("ok \xE4\xB8\xAD \xF0\x9F\x98\x80"), "ok \xE4\xB8\xAD \xF0\x9F\x98\x80");
   EXPECT_TRUE(IsValidUtf8("\xEF\xBF\xBD"));
   EXPECT_FALSE(IsValidUtf8("\xF5\x80\x80\x80"));
 }
 
 TEST(Utf, Utf16Views) {
-  std::string text = "A\xC3\xA9\xE4\xB8\xAD\xF0\x9F\x98\x80";  // A, e acute, a CJK ideograph, an emoji
+  std::string text =
+      "A\xC3\xA9\xE4\xB8\xAD\xF0\x9F\x98\x80";  // A, e acute, a CJK ideograph, an emoji
   std::u16string units = Utf8ToUtf16(text);
   EXPECT_EQ(units, (std::u16string{u'A', 0xE9, 0x4E2D, 0xD83D, 0xDE00}));
   EXPECT_EQ(Utf16Length(text), 5u);
@@ -95,9 +104,18 @@ TEST(Unicode, CategoriesWhiteSpaceAndBlocks) {
 
 TEST(NumberText, GeneralFormWithSevenDigits) {
   const std::pair<double, const char*> cases[] = {
-      {1.5, "1.5"},           {3, "3"},           {-0.25, "-0.25"},        {0.1f, "0.1"},
-      {16777216.0, "1.677722E+07"}, {1e-5, "1E-05"}, {0.0001, "0.0001"},     {1234567, "1234567"},
-      {12345678, "1.234568E+07"}, {1e100, "1E+100"}, {123.456789, "123.4568"}, {0, "0"},
+      {1.5, "1.5"},
+      {3, "3"},
+      {-0.25, "-0.25"},
+      {0.1f, "0.1"},
+      {16777216.0, "1.677722E+07"},
+      {1e-5, "1E-05"},
+      {0.0001, "0.0001"},
+      {1234567, "1234567"},
+      {12345678, "1.234568E+07"},
+      {1e100, "1E+100"},
+      {123.456789, "123.4568"},
+      {0, "0"},
       {std::numeric_limits<double>::quiet_NaN(), "NaN"},
       {-std::numeric_limits<double>::infinity(), "-Infinity"},
   };

@@ -77,7 +77,8 @@ TEST_F(DateTimeTest, FormatsInvariantPatterns) {
   EXPECT_EQ(DateTime(2024, 3, 5, 7, 8, 9).ToString("HH:mm:ss.FFF"), "07:08:09");
   EXPECT_EQ(t.ToString("G"), "03/05/2024 07:08:09");
   EXPECT_EQ(t.ToString("o"), "2024-03-05T07:08:09.0450000");
-  EXPECT_EQ(DateTime::SpecifyKind(t, DateTimeKind::Utc).ToString("o"), "2024-03-05T07:08:09.0450000Z");
+  EXPECT_EQ(DateTime::SpecifyKind(t, DateTimeKind::Utc).ToString("o"),
+            "2024-03-05T07:08:09.0450000Z");
   EXPECT_EQ(DateTime::SpecifyKind(t, DateTimeKind::Utc).ToString("zzz"), "+00:00");
   EXPECT_EQ(DateTime::SpecifyKind(t, DateTimeKind::Local).ToString("%K"), "+08:00");
   EXPECT_THROW(t.ToString("Q"), std::invalid_argument);
@@ -94,7 +95,8 @@ TEST_F(DateTimeTest, ReadsIso8601) {
       {"2024-03-05T07:08:09", true, DateTimeKind::Unspecified, DateTime(2024, 3, 5, 7, 8, 9)},
       {"2024-03-05T07:08:09.1234567Z", true, DateTimeKind::Utc,
        DateTime(2024, 3, 5, 7, 8, 9).AddTicks(1234567)},
-      {"2024-03-05T07:08:09.5+0100", true, DateTimeKind::Local, DateTime(2024, 3, 5, 14, 8, 9, 500)},
+      {"2024-03-05T07:08:09.5+0100", true, DateTimeKind::Local,
+       DateTime(2024, 3, 5, 14, 8, 9, 500)},
       {"2024-03-05T07:08:09-05:30", true, DateTimeKind::Local, DateTime(2024, 3, 5, 20, 38, 9)},
       {"2024-03-05T07:08:09+08", true, DateTimeKind::Local, DateTime(2024, 3, 5, 7, 8, 9)},
       {"2024-03-05T07:08:09.12345678", false, {}, {}},

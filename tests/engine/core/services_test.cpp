@@ -31,7 +31,7 @@ TEST_F(ServicesTest, EventRaisesASnapshotAndRemovesByTokenOrIdentity) {
   Subscription self;
   self = e.Add([&](int v) {
     seen.push_back(v * 10);
-    e.Remove(self);                                 // removes itself
+    e.Remove(self);                                  // removes itself
     e.Add([&](int w) { seen.push_back(w * 100); });  // runs from the next raise
   });
   e.Add(&l, &Listener::On);

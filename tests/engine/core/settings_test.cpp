@@ -65,7 +65,8 @@ TEST_F(SettingsTest, AWriteCutOffMidwayNeverLosesThePreviousValue) {
 }
 
 TEST_F(SettingsTest, ACorruptFileIsLoggedKeptAsideAndReplacedByEmptySettings) {
-  for (const std::string text : {"{\"level\": 3", "[1, 2]", "{\"nested\": {\"a\": 1}}", "\xff\xfe"}) {
+  for (const std::string text :
+       {"{\"level\": 3", "[1, 2]", "{\"nested\": {\"a\": 1}}", "\xff\xfe"}) {
     Write(file(), text);
     LogCapture log;
     Restart();

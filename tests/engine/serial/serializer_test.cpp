@@ -130,9 +130,9 @@ TEST(Serializer, RegistryAnswersFamilies) {
 
 TEST(Serializer, ValuesThatDoNotConvertAreReadErrors) {
   const char* bad[] = {
-      R"({"gates":65536})", R"({"gates":-1})",     R"({"gates":1.5})",  R"({"city":[]})",
-      R"({"animals":{}})",  R"({"mode":"Sideways"})", R"({"mode":null})", R"({"logo":"%%"})",
-      R"({"opened":"yesterday"})", R"({"counts":[1]})", R"({"city":)",   R"([1])",
+      R"({"gates":65536})",        R"({"gates":-1})",        R"({"gates":1.5})", R"({"city":[]})",
+      R"({"animals":{}})",         R"({"mode":"Sideways"})", R"({"mode":null})", R"({"logo":"%%"})",
+      R"({"opened":"yesterday"})", R"({"counts":[1]})",      R"({"city":)",      R"([1])",
       R"({"bits":"A, Q"})",
   };
   for (const char* text : bad) EXPECT_THROW(Serializer().FromText<Zoo>(text), ReadError) << text;
@@ -160,7 +160,8 @@ namespace {
 
 TEST(JsonText, ReadsStrictJson) {
   Json j = ReadJson(
-      " {\"s\":\"a\\\"\\\\\\/\\b\\f\\n\\r\\t\\u00e9\\ud83d\\ude00\xE4\xB8\xAD\",\"i\":-9223372036854775808,"
+      " {\"s\":\"a\\\"\\\\\\/"
+      "\\b\\f\\n\\r\\t\\u00e9\\ud83d\\ude00\xE4\xB8\xAD\",\"i\":-9223372036854775808,"
       "\"u\":18446744073709551615,\"big\":18446744073709551616,\"d\":-1.5e-3,\"z\":-0,"
       "\"t\":true,\"f\":false,\"n\":null,\"a\":[],\"o\":{}} ");
   EXPECT_EQ(j["s"], "a\"\\/\b\f\n\r\t\xC3\xA9\xF0\x9F\x98\x80\xE4\xB8\xAD");
@@ -175,7 +176,8 @@ TEST(JsonText, ReadsStrictJson) {
   Json dup = ReadJson(R"({"a":1,"b":2,"a":3})");
   EXPECT_EQ(dup.dump(), R"({"a":3,"b":2})");
   std::string many = "{";
-  for (int i = 0; i < 40; ++i) many += "\"k" + std::to_string(i % 20) + "\":" + std::to_string(i) + ",";
+  for (int i = 0; i < 40; ++i)
+    many += "\"k" + std::to_string(i % 20) + "\":" + std::to_string(i) + ",";
   many.back() = '}';
   Json m = ReadJson(many);
   EXPECT_EQ(m.size(), 20u);
@@ -185,10 +187,12 @@ TEST(JsonText, ReadsStrictJson) {
 
 TEST(JsonText, RejectsWhatIsNotJson) {
   const char* bad[] = {
-      "",          "{",           "[1,]",          "{\"a\":1,}",  "01",        "1.",
-      ".5",        "-",           "1e",            "+1",          "'a'",       "\"a",
-      "\"\\x\"",   "\"\\u12\"",   "\"\\ud800\"",   "\"\\udc00x\"", "\"a\nb\"",  "\"\xFF\"",
-      "\"\xC0\xAF\"", "nul",      "[1] 2",         "1e400",       "{1:2}",     "[\"\\ud800\\u0041\"]",
+      "",         "{",         "[1,]",         "{\"a\":1,}",
+      "01",       "1.",        ".5",           "-",
+      "1e",       "+1",        "'a'",          "\"a",
+      "\"\\x\"",  "\"\\u12\"", "\"\\ud800\"",  "\"\\udc00x\"",
+      "\"a\nb\"", "\"\xFF\"",  "\"\xC0\xAF\"", "nul",
+      "[1] 2",    "1e400",     "{1:2}",        "[\"\\ud800\\u0041\"]",
   };
   for (const char* text : bad) EXPECT_THROW(ReadJson(text), ReadError) << text;
   std::string deep = std::string(512, '[') + std::string(512, ']');
@@ -215,7 +219,8 @@ TEST(JsonText, BytesFromText) {
   EXPECT_EQ(*Serializer::BytesFromText(" \"+/8=\" "), (std::vector<uint8_t>{0xFB, 0xFF}));
   EXPECT_EQ(*Serializer::BytesFromText("\"+\\/8=\""), (std::vector<uint8_t>{0xFB, 0xFF}));
   EXPECT_EQ(Serializer::BytesFromText("null"), std::nullopt);
-  EXPECT_EQ(*Serializer::BytesFromText("\"Zm9v YmFy\""), (std::vector<uint8_t>{'f', 'o', 'o', 'b', 'a', 'r'}));
+  EXPECT_EQ(*Serializer::BytesFromText("\"Zm9v YmFy\""),
+            (std::vector<uint8_t>{'f', 'o', 'o', 'b', 'a', 'r'}));
   for (const char* bad : {"+/8=", "\"+/8\"", "\"+/8=\" x", "\"+/\n8=\"", "5", "\"\"\""})
     EXPECT_THROW(Serializer::BytesFromText(bad), ReadError) << bad;
   EXPECT_TRUE(Serializer::BytesFromText("\"\"")->empty());

@@ -54,8 +54,8 @@ TEST_F(TaskTest, ZeroDelayAndNextFrameResumeInTheNextFrame) {
 
 TEST_F(TaskTest, ScaledDelayStopsAtTimeScaleZeroWhileUnscaledGoesOn) {
   Steps scaled, unscaled;
-  Task<> a = AwaitThenMark(scaled, [] () -> Task<> { co_await Delay(0.5); });
-  Task<> b = AwaitThenMark(unscaled, [] () -> Task<> { co_await Delay(0.5, Clock::Unscaled); });
+  Task<> a = AwaitThenMark(scaled, []() -> Task<> { co_await Delay(0.5); });
+  Task<> b = AwaitThenMark(unscaled, []() -> Task<> { co_await Delay(0.5, Clock::Unscaled); });
   Time::SetTimeScale(0);
   Frames(10, 0.1f);
   EXPECT_EQ(scaled.frames.size(), 1u);
@@ -85,7 +85,8 @@ TEST_F(TaskTest, WaitUntilTestsFromTheNextFrameOn) {
   open = false;
   tests = 0;
   Steps later;
-  Task<> u = AwaitThenMark(later, [&]() -> Task<> { co_await WaitUntil([&] { return ++tests, open; }); });
+  Task<> u =
+      AwaitThenMark(later, [&]() -> Task<> { co_await WaitUntil([&] { return ++tests, open; }); });
   Frames(3);
   EXPECT_EQ(tests, 3) << "tested once a frame";
   open = true;
@@ -189,10 +190,11 @@ TEST_F(TaskTest, AnOwnedTaskThatAwaitsAChildDropsBoth) {
 
 TEST_F(TaskTest, AnExceptionInAFireAndForgetTaskIsOneErrorLine) {
   LogCapture log;
-  [] () -> Task<> {
+  []() -> Task<> {
     co_await NextFrame();
     throw std::runtime_error("kaput");
-  }().Forget();
+  }()
+              .Forget();
   Frames(2);
   EXPECT_EQ(log.Count("kaput"), 1u);
 
@@ -254,7 +256,8 @@ TEST_F(TaskTest, CompletionSourceAndSignalResumeInTheTasksPhase) {
 TEST_F(TaskTest, WhenAllFinishesWithTheLastTask) {
   Steps s;
   auto wait = [](double sec) -> Task<> { co_await Delay(sec, Clock::Unscaled); };
-  Task<> all = AwaitThenMark(s, [&]() -> Task<> { return WhenAll(wait(0.1), wait(0.3), wait(0.2)); });
+  Task<> all =
+      AwaitThenMark(s, [&]() -> Task<> { return WhenAll(wait(0.1), wait(0.3), wait(0.2)); });
   Frames(3, 0.1f);
   EXPECT_EQ(s.frames, (std::vector<int64_t>{0, 3}));
 

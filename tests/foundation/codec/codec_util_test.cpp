@@ -28,16 +28,24 @@ TEST(CodecUtil, PublishedDigestVectors) {
   EXPECT_EQ(CodecUtil::Sha1("abc"), "a9993e364706816aba3e25717850c26c9cd0d89d");
   EXPECT_EQ(CodecUtil::Sha1(two), "84983e441c3bd26ebaae4aa1f95129e5e54670f1");
   EXPECT_EQ(CodecUtil::Sha1(std::string(1000000, 'a')), "34aa973cd4c4daa4f61eeb2bdbad27316534016f");
-  EXPECT_EQ(CodecUtil::Sha256(""), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
-  EXPECT_EQ(CodecUtil::Sha256("abc"), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
-  EXPECT_EQ(CodecUtil::Sha256(two), "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1");
+  EXPECT_EQ(CodecUtil::Sha256(""),
+            "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
+  EXPECT_EQ(CodecUtil::Sha256("abc"),
+            "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+  EXPECT_EQ(CodecUtil::Sha256(two),
+            "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1");
   EXPECT_EQ(CodecUtil::ToHashString(Bytes{0x00, 0x0f, 0xa0, 0xff}), "000fa0ff");
 }
 
 TEST(CodecUtil, Base64OfText) {
   const std::pair<const char*, const char*> vectors[] = {
-      {"", ""}, {"f", "Zg=="}, {"fo", "Zm8="}, {"foo", "Zm9v"},
-      {"foob", "Zm9vYg=="}, {"fooba", "Zm9vYmE="}, {"foobar", "Zm9vYmFy"},
+      {"", ""},
+      {"f", "Zg=="},
+      {"fo", "Zm8="},
+      {"foo", "Zm9v"},
+      {"foob", "Zm9vYg=="},
+      {"fooba", "Zm9vYmE="},
+      {"foobar", "Zm9vYmFy"},
   };
   for (auto [plain, encoded] : vectors) {
     EXPECT_EQ(CodecUtil::Base64Encode(plain), encoded);
@@ -56,7 +64,10 @@ TEST(CodecUtil, CompressGivesZlibStreamsThatRoundTrip) {
   ASSERT_TRUE(none);
   EXPECT_TRUE(none->empty());
 
-  std::string text = "k\xC3\xBC" "chen " + std::string(3000, 'x');
+  std::string text =
+      "k\xC3\xBC"
+      "chen " +
+      std::string(3000, 'x');
   auto packed = CodecUtil::Compress(text);
   ASSERT_TRUE(packed);
   EXPECT_LT(packed->size(), 100u);
@@ -74,7 +85,8 @@ TEST(CodecUtil, CompressGivesZlibStreamsThatRoundTrip) {
   EXPECT_FALSE(CodecUtil::Decompress(std::string_view("null")));
   EXPECT_THROW(CodecUtil::Decompress(std::string_view(wire.substr(1, wire.size() - 2))),
                engine::serial::ReadError);
-  EXPECT_THROW(CodecUtil::Decompress(std::string_view("\"not base64!\"")), engine::serial::ReadError);
+  EXPECT_THROW(CodecUtil::Decompress(std::string_view("\"not base64!\"")),
+               engine::serial::ReadError);
 }
 
 TEST(CodecUtil, BadStreamsLogAndGiveNothing) {
@@ -111,8 +123,12 @@ TEST(CodecUtil, InflatedSizeIsCapped) {
 }
 
 TEST(CodecUtil, DecodedTextReplacesInvalidUtf8) {
-  Bytes packed = *CodecUtil::Compress(std::string_view("a\xFF" "b"));
-  EXPECT_EQ(CodecUtil::DecompressAsString(packed), "a\xEF\xBF\xBD" "b");
+  Bytes packed =
+      *CodecUtil::Compress(std::string_view("a\xFF"
+                                            "b"));
+  EXPECT_EQ(CodecUtil::DecompressAsString(packed),
+            "a\xEF\xBF\xBD"
+            "b");
 }
 
 }  // namespace

@@ -13,9 +13,10 @@ std::string Upper(std::string s) {
 }
 
 TEST(HashAlgorithm, MatchesTheRfcVectorsInUpperCase) {
-  for (const char* text : {"", "a", "abc", "message digest", "abcdefghijklmnopqrstuvwxyz",
-                           "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789",
-                           "12345678901234567890123456789012345678901234567890123456789012345678901234567890"})
+  for (const char* text :
+       {"", "a", "abc", "message digest", "abcdefghijklmnopqrstuvwxyz",
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789",
+        "12345678901234567890123456789012345678901234567890123456789012345678901234567890"})
     EXPECT_EQ(HashAlgorithm::Hash(text), Upper(CodecUtil::Md5(text))) << text;
   EXPECT_EQ(HashAlgorithm::Hash(""), "D41D8CD98F00B204E9800998ECF8427E");
   EXPECT_TRUE(HashAlgorithm::CheckHashValue("", "d41d8cd98f00b204e9800998ecf8427e"));

@@ -57,7 +57,7 @@ TEST_F(JsonUtilTest, NestedModelsArePlainObjects) {
   Json tree = Tree(JsonUtil::ToJson(reply));
   EXPECT_EQ(tree["config"].begin().key(), "_id");
   EXPECT_EQ(tree["config"]["_id"], "hand-written");
-  EXPECT_EQ(tree["request"]["_class"], nullptr);  // no tag inserted below the top
+  EXPECT_EQ(tree["request"]["_class"], nullptr);      // no tag inserted below the top
   EXPECT_TRUE(tree["request"].contains("language"));  // the object's own class
 }
 
@@ -158,9 +158,9 @@ TEST_F(JsonUtilTest, DatesReadBackAsTheSameInstant) {
     EXPECT_EQ(r->endDate.has_value(), c.date) << c.json;
     EXPECT_EQ(r->serverTime.ticks() != 0, c.date) << c.json;
   }
-  EXPECT_EQ(JsonUtil::FromJson<Reply>(R"({"endDate":{"$date":"2024-01-01T08:00:00Z"}})")
-                ->endDate->kind(),
-            DateTimeKind::Utc);
+  EXPECT_EQ(
+      JsonUtil::FromJson<Reply>(R"({"endDate":{"$date":"2024-01-01T08:00:00Z"}})")->endDate->kind(),
+      DateTimeKind::Utc);
 }
 
 TEST_F(JsonUtilTest, EnumsByName) {
@@ -229,7 +229,8 @@ TEST_F(JsonUtilTest, WireStringFormRoundTrips) {
 }
 
 TEST_F(JsonUtilTest, FileReadsUseNoConverters) {
-  std::filesystem::path file = std::filesystem::temp_directory_path() / "porrel_json_util_test.json";
+  std::filesystem::path file =
+      std::filesystem::temp_directory_path() / "porrel_json_util_test.json";
   {
     std::ofstream out(file);
     out << R"({"fruit":"Pear","serverTime":"2024-01-01T00:00:00","_class":"test.model.StatusReply"})";

@@ -70,8 +70,8 @@ TEST(WireOracle, PythonReadsWhatWeWriteAndWeReadWhatPythonWrites) {
   reply.config->versions = {{"ios", "2.0"}, {"android", "1.0"}};
   reply.maintenance = true;
 
-  std::filesystem::path dir = std::filesystem::temp_directory_path() /
-                              ("porrel_wire_oracle_" + std::to_string(::getpid()));
+  std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("porrel_wire_oracle_" + std::to_string(::getpid()));
   std::filesystem::create_directories(dir);
   {
     std::ofstream out(dir / "cpp_wire.txt");
@@ -95,7 +95,8 @@ TEST(WireOracle, PythonReadsWhatWeWriteAndWeReadWhatPythonWrites) {
   EXPECT_EQ(readPacket->requestID, "py-1");
   EXPECT_EQ(readPacket->requestSessionID, std::nullopt);
   EXPECT_EQ(readPacket->requestSignature, Sign("/requestLogin", *readPacket->requestMessageData));
-  auto message = JsonUtil::DecompressJson<Request>(std::string_view(*readPacket->requestMessageData));
+  auto message =
+      JsonUtil::DecompressJson<Request>(std::string_view(*readPacket->requestMessageData));
   auto* readLogin = dynamic_cast<Login*>(message.get());
   ASSERT_NE(readLogin, nullptr);
   EXPECT_EQ(readLogin->requestID, "py-1");

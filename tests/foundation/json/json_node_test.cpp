@@ -77,10 +77,17 @@ TEST(JSONNode, StringConversions) {
     int32_t asInt;
     float asFloat;
   } cases[] = {
-      {"0", true, 0, 0},          {"false", false, 0, 0},       {"", false, 0, 0},
-      {" TRUE ", true, 0, 0},     {"fAlSe", false, 0, 0},       {"12ab", true, 0, 0},
-      {" -12 ", true, -12, -12},  {"1,234.5", true, 0, 1234.5f}, {"2147483648", true, 0, 2147483648.0f},
-      {"1e3", true, 0, 1000},     {"   ", true, 0, 0},
+      {"0", true, 0, 0},
+      {"false", false, 0, 0},
+      {"", false, 0, 0},
+      {" TRUE ", true, 0, 0},
+      {"fAlSe", false, 0, 0},
+      {"12ab", true, 0, 0},
+      {" -12 ", true, -12, -12},
+      {"1,234.5", true, 0, 1234.5f},
+      {"2147483648", true, 0, 2147483648.0f},
+      {"1e3", true, 0, 1000},
+      {"   ", true, 0, 0},
   };
   for (const auto& c : cases) {
     JSONNode s(JSONString(c.text));

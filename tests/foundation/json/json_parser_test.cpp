@@ -9,8 +9,10 @@ using Pool = Utilities::ObjectPool<Tokenizer>;
 
 std::string ErrorOf(std::string_view text, bool strip = false) {
   try {
-    if (strip) JSON::Parse(text);
-    else JSON::Parse<JSONNode>(text);
+    if (strip)
+      JSON::Parse(text);
+    else
+      JSON::Parse<JSONNode>(text);
   } catch (const std::exception& e) {
     return e.what();
   }
@@ -42,9 +44,11 @@ TEST(JSONParser, NumberReading) {
     const char* text;
     float value;
   } cases[] = {
-      {"-", 0},        {"1.", 1},          {"1.5", 1.5f},  {"1.5e1", 15},   {"1.25e1", 12.5f},
-      {"1e-2", 0.01f}, {"-0.5", -0.5f},     {"16777217", 16777216.0f},      {"2E3", 2000},
-      {"123.456", 123.456f},
+      {"-", 0},          {"1.", 1},
+      {"1.5", 1.5f},     {"1.5e1", 15},
+      {"1.25e1", 12.5f}, {"1e-2", 0.01f},
+      {"-0.5", -0.5f},   {"16777217", 16777216.0f},
+      {"2E3", 2000},     {"123.456", 123.456f},
   };
   for (const auto& c : cases) {
     JSONNode n = JSON::Parse<JSONNode>(c.text);
@@ -112,7 +116,9 @@ TEST(JSONParser, TokenPositions) {
 }
 
 TEST(JSONParser, CommentsRemovedOnlyByTheUntypedParse) {
-  const char* text = "{ // first\n  \"url\": \"http://x//y\", /* block\n comment */ \"b\": 'it''s // no', \"c\": @\"a\"\"//b\" }";
+  const char* text =
+      "{ // first\n  \"url\": \"http://x//y\", /* block\n comment */ \"b\": 'it''s // no', \"c\": "
+      "@\"a\"\"//b\" }";
   EXPECT_EQ(JSON::StripComments(text),
             "{   \"url\": \"http://x//y\",  \"b\": 'it''s // no', \"c\": @\"a\"\"//b\" }");
   JSONNode parsed = JSON::Parse("{\"k\": \"v//w\", // note\r\n \"n\": 1}");

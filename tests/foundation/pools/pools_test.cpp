@@ -35,7 +35,8 @@ TEST_F(PoolsTest, SimplePoolHandsBackTheLatestReturnedObject) {
   std::vector<std::thread> threads;
   for (int t = 0; t < 4; ++t)
     threads.emplace_back([] {
-      for (int i = 0; i < 1000; ++i) SimpleObjectPool<Plain>::Despawn(SimpleObjectPool<Plain>::Spawn());
+      for (int i = 0; i < 1000; ++i)
+        SimpleObjectPool<Plain>::Despawn(SimpleObjectPool<Plain>::Spawn());
     });
   for (auto& t : threads) t.join();
   EXPECT_LE(SimpleObjectPool<Plain>::Count(), 4);

@@ -26,7 +26,8 @@ TEST(Helpers, TickStrings) {
 }
 
 TEST(Helpers, TextThatDoesNotParse) {
-  for (const char* text : {"abc", "", "12.5", "1e5", "1,000", "--5", "9223372036854775808", "5 5"}) {
+  for (const char* text :
+       {"abc", "", "12.5", "1e5", "1,000", "--5", "9223372036854775808", "5 5"}) {
     EXPECT_EQ(Helpers::StringToDateTime(text).ticks(), 0) << text;
     EXPECT_EQ(Helpers::StringToTimeSpan(text).ticks(), 0) << text;
     EXPECT_EQ(Helpers::StringToLong(text, 7), 7) << text;
@@ -44,8 +45,12 @@ TEST(Helpers, TextThatDoesNotParse) {
 
 TEST(DateTimeUtil, UnixMillisecondsAndOptionalText) {
   engine::TimeZone::SetLocal(engine::TimeZone::Fixed(TimeSpan(0, 8, 0, 0)));
-  EXPECT_EQ(DateTimeUtil::GetDateTimeInUnixMilliseconds(DateTime(1970, 1, 1, 0, 0, 0, 1, DateTimeKind::Utc)), 1);
-  EXPECT_EQ(DateTimeUtil::GetDateTimeInUnixMilliseconds(DateTime(1970, 1, 1, 8, 0, 0, 0, DateTimeKind::Local)), 0);
+  EXPECT_EQ(DateTimeUtil::GetDateTimeInUnixMilliseconds(
+                DateTime(1970, 1, 1, 0, 0, 0, 1, DateTimeKind::Utc)),
+            1);
+  EXPECT_EQ(DateTimeUtil::GetDateTimeInUnixMilliseconds(
+                DateTime(1970, 1, 1, 8, 0, 0, 0, DateTimeKind::Local)),
+            0);
   EXPECT_EQ(DateTimeUtil::GetDateTimeInUnixMilliseconds(DateTime(1970, 1, 1, 8)), 0);
   EXPECT_EQ(DateTimeUtil::GetDateTimeInUnixMilliseconds(
                 DateTime(1969, 12, 31, 23, 59, 59, 999, DateTimeKind::Utc).AddTicks(5)),

@@ -25,7 +25,8 @@ using namespace Tovrin;
 
 TEST(EnumUtil, MatchesNamesExactly) {
   EXPECT_TRUE(EnumUtil::EqualsEnum("SUCCESS", {Status::SUCCESS, Status::ERR_UNAUTHORIZED}));
-  EXPECT_TRUE(EnumUtil::EqualsEnum("ERR_UNAUTHORIZED", {Status::SUCCESS, Status::ERR_UNAUTHORIZED}));
+  EXPECT_TRUE(
+      EnumUtil::EqualsEnum("ERR_UNAUTHORIZED", {Status::SUCCESS, Status::ERR_UNAUTHORIZED}));
   EXPECT_FALSE(EnumUtil::EqualsEnum("success", {Status::SUCCESS}));
   EXPECT_FALSE(EnumUtil::EqualsEnum(std::nullopt, {Status::SUCCESS}));
   EXPECT_TRUE(EnumUtil::NotEqualsEnum<Status>("SUCCESS", {}));
