@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 #include <random>
 
+#include "engine/base/url.h"
 #include "engine/core/engine.h"
 #include "engine/core/file_io.h"
 #include "engine/core/log.h"
@@ -162,6 +163,17 @@ void Application::OpenURL(std::string_view url) {
   Facts& f = GetFacts();
   f.openedUrls.emplace_back(url);
   if (f.urlHandler) f.urlHandler(url);
+}
+bool Application::OpenExternalURL(std::string_view url) {
+  if (IsOpenableExternalUrl(url)) {
+    OpenURL(url);
+    return true;
+  }
+  // The address itself may carry anything; its scheme is enough to find the culprit.
+  const std::string scheme = UrlScheme(url);
+  Log::Error("Refused to open an address that is not http, https or mailto (scheme \"" +
+             (scheme.empty() ? std::string("none") : scheme) + "\")");
+  return false;
 }
 void Application::SetUrlHandler(UrlHandler handler) { GetFacts().urlHandler = std::move(handler); }
 const std::vector<std::string>& Application::openedUrls() { return GetFacts().openedUrls; }

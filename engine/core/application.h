@@ -37,8 +37,12 @@ class Application {
   static void SetPersistentDataPath(std::filesystem::path path);
   static void SetContentPath(std::filesystem::path path);
 
-  // Opening a link goes to a handler; the headless default only records it.
+  // Opening a link goes to a handler; the headless default only records it. OpenURL is for
+  // addresses the program builds itself from a fixed form.
   static void OpenURL(std::string_view url);
+  // For an address from content, a text or a server: opened only with http, https or mailto;
+  // anything else is refused with one error line naming its scheme. True when opened.
+  static bool OpenExternalURL(std::string_view url);
   using UrlHandler = std::function<void(std::string_view url)>;
   static void SetUrlHandler(UrlHandler handler);
   static const std::vector<std::string>& openedUrls();

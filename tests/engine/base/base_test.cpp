@@ -150,3 +150,18 @@ TEST(NumberText, ParsesInvariantNumbers) {
 }
 
 }  // namespace
+
+#include "engine/base/url.h"
+
+namespace {
+
+TEST(Url, ComponentEscapingKeepsOnlyTheUnreservedBytes) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"Galaxy S23+", "Galaxy%20S23%2B"}, {"A&B/C?", "A%26B%2FC%3F"},
+      {"Caf\xC3\xA9", "Caf%C3%A9"},       {"\t", "%09"},
+      {"a-b_c.d~e", "a-b_c.d~e"},         {"", ""},
+  };
+  for (auto [plain, escaped] : cases) EXPECT_EQ(engine::EscapeUrlComponent(plain), escaped);
+}
+
+}  // namespace

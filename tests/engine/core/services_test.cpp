@@ -9,6 +9,7 @@
 #include "engine/core/engine.h"
 #include "engine/core/event.h"
 #include "engine/core/game_object.h"
+#include "engine/core/log.h"
 #include "engine/core/random.h"
 #include "engine/core/singleton.h"
 #include "engine/core/time.h"
@@ -175,6 +176,44 @@ TEST_F(ServicesTest, FocusAndPauseReachComponentsAndListeners) {
   Application::NotifyPause(true);
   EXPECT_EQ(w->seen, (std::vector<std::string>{"blur", "pause"}));
   EXPECT_TRUE(paused);
+}
+
+}  // namespace
+
+namespace {
+using namespace engine;
+
+TEST_F(ServicesTest, AddressesFromOutsideOpenOnlyOnTheWebOrMail) {
+  const struct {
+    const char* url;
+    bool opens;
+  } cases[] = {
+      {"https://example.com/help", true},
+      {"HTTP://example.com", true},
+      {"mailto:support@example.com?subject=Hi", true},
+      {"", false},
+      {"javascript:alert(1)", false},
+      {"file:///etc/passwd", false},
+      {"intent://scan#Intent;end", false},
+      {"https:example.com", false},
+      {"http://exa mple.com", false},
+      {"https://example.com/\n", false},
+      {"mailto:", false},
+      {"//example.com", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.url);
+    LogCapture log;
+    const size_t before = Application::openedUrls().size();
+    EXPECT_EQ(Application::OpenExternalURL(c.url), c.opens);
+    EXPECT_EQ(Application::openedUrls().size(), before + (c.opens ? 1 : 0));
+    EXPECT_EQ(log.Count(LogLevel::Error), c.opens ? 0u : 1u);
+  }
+}
+
+TEST_F(ServicesTest, AnAddressTheProgramBuiltOpensAsBuilt) {
+  Application::OpenURL("market://details?id=com.example");
+  EXPECT_EQ(Application::openedUrls().back(), "market://details?id=com.example");
 }
 
 }  // namespace

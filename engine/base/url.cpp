@@ -1,0 +1,49 @@
+#include "engine/base/url.h"
+
+namespace engine {
+
+std::string EscapeUrlComponent(std::string_view text) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  out.reserve(text.size());
+  for (unsigned char c : text) {
+    const bool unreserved = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
+                            (c >= '0' && c <= '9') || c == '-' || c == '_' || c == '.' || c == '~';
+    if (unreserved) {
+      out += static_cast<char>(c);
+    } else {
+      out += '%';
+      out += kHex[c >> 4];
+      out += kHex[c & 0xF];
+    }
+  }
+  return out;
+}
+
+std::string UrlScheme(std::string_view url) {
+  const size_t colon = url.find(':');
+  if (colon == std::string_view::npos || colon == 0) return {};
+  std::string scheme;
+  for (size_t i = 0; i < colon; ++i) {
+    char c = url[i];
+    const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+    const bool later = (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.';
+    if (!letter && !(i > 0 && later)) return {};
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    scheme += c;
+  }
+  return scheme;
+}
+
+bool IsOpenableExternalUrl(std::string_view url) {
+  for (unsigned char c : url)
+    if (c <= ' ' || c == 0x7F) return false;
+  const std::string scheme = UrlScheme(url);
+  if (scheme == "mailto") return url.size() > 7;
+  if (scheme != "http" && scheme != "https") return false;
+  // A web address names a host: "http:" alone or "https:foo" is no address.
+  const std::string_view rest = url.substr(scheme.size() + 1);
+  return rest.size() > 2 && rest.substr(0, 2) == "//";
+}
+
+}  // namespace engine
