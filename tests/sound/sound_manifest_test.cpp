@@ -28,17 +28,6 @@ using Tovrin::SoundGroup;
 using Tovrin::SoundManager;
 using Tovrin::SoundManifest;
 
-// Names of every post that reached the listeners.
-struct Heard {
-  std::vector<std::string> names;
-  engine::Subscription token;
-  Heard() {
-    token =
-        SoundManager::SoundEventPosted.Add([this](const std::string& n) { names.push_back(n); });
-  }
-  ~Heard() { SoundManager::SoundEventPosted.Remove(token); }
-};
-
 class SoundManagerTest : public SoundTest {
  protected:
   static SoundManager* MakeManager(const char* name = "Sound") {
