@@ -2,6 +2,7 @@
 
 // Graphs of one state for the action tests: the state "Run" holds the given actions, and each
 // named event leads to a state of that name, so the active state tells which event was sent.
+// An event written "~NAME" is declared without a transition: sending it leaves "Run" active.
 
 #include <memory>
 #include <string>
@@ -29,8 +30,11 @@ inline RunningGraph MakeGraph(const std::string& actions, const std::string& var
                               const std::vector<std::string>& events = {},
                               engine::GameObject* owner = nullptr, engine::Fsm* host = nullptr) {
   std::string names, states, transitions;
-  for (const auto& e : events) {
+  for (const auto& event : events) {
+    const bool quiet = event[0] == '~';
+    const std::string e = quiet ? event.substr(1) : event;
     names += (names.empty() ? "\"" : ", \"") + e + "\"";
+    if (quiet) continue;
     transitions += (transitions.empty() ? "" : ", ") + std::string(R"({"event": ")") + e +
                    R"(", "to": ")" + e + R"("})";
     states += R"(, {"name": ")" + e + R"("})";
