@@ -85,12 +85,7 @@ void ComputeSha1::Reset() {
   everyFrame = false;
 }
 
-void ComputeSha1::OnEnter() {
-  Compute();
-  if (!everyFrame) Finish();
-}
-
-void ComputeSha1::Compute() { sha1.SetValue(Tovrin::CodecUtil::Sha1(text.Value())); }
+void ComputeSha1::Work() { sha1.SetValue(Tovrin::CodecUtil::Sha1(text.Value())); }
 
 void FloatLerp::Reset() {
   fromFloat = engine::FsmFloat::None();
@@ -100,12 +95,7 @@ void FloatLerp::Reset() {
   everyFrame = false;
 }
 
-void FloatLerp::OnEnter() {
-  Compute();
-  if (!everyFrame) Finish();
-}
-
-void FloatLerp::Compute() {
+void FloatLerp::Work() {
   const float from = fromFloat.Value();
   const float t = std::clamp(lerpValue.Value(), 0.0f, 1.0f);
   storeResult.SetValue(from + (toFloat.Value() - from) * t);

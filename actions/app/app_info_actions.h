@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "actions/every_frame_action.h"
 #include "engine/flow/action.h"
 #include "engine/flow/variables.h"
 
@@ -74,11 +75,10 @@ class StringToLongCompare : public engine::FsmStateAction {
 };
 
 // The SHA-1 of the text's UTF-8 bytes as 40 lower-case hexadecimal digits.
-class ComputeSha1 : public engine::FsmStateAction {
+class ComputeSha1 : public EveryFrameAction {
  public:
   engine::FsmString text;
   engine::FsmString sha1;
-  bool everyFrame = false;
 
   template <class V>
   void VisitFields(V& v) {
@@ -87,21 +87,18 @@ class ComputeSha1 : public engine::FsmStateAction {
     v("everyFrame", everyFrame);
   }
   void Reset() override;
-  void OnEnter() override;
-  void OnUpdate() override { Compute(); }
 
- private:
-  void Compute();
+ protected:
+  void Work() override;
 };
 
 // from + (to - from) * t, with t the lerp value clamped to 0..1.
-class FloatLerp : public engine::FsmStateAction {
+class FloatLerp : public EveryFrameAction {
  public:
   engine::FsmFloat fromFloat;
   engine::FsmFloat toFloat;
   engine::FsmFloat lerpValue;
   engine::FsmFloat storeResult;
-  bool everyFrame = false;
 
   template <class V>
   void VisitFields(V& v) {
@@ -112,11 +109,9 @@ class FloatLerp : public engine::FsmStateAction {
     v("everyFrame", everyFrame);
   }
   void Reset() override;
-  void OnEnter() override;
-  void OnUpdate() override { Compute(); }
 
- private:
-  void Compute();
+ protected:
+  void Work() override;
 };
 
 // Sends the event of the build kind, then stores whether it is a development build.

@@ -15,11 +15,18 @@ ApplicationFocus* LiveCurrent() {
 
 }  // namespace
 
-void ApplicationFocusAction::Listen(ApplicationFocus* service, Delegate delegate,
-                                    std::function<void()> handler) {
+void ApplicationFocusAction::Forward(ApplicationFocus* service, Delegate delegate,
+                                     engine::FsmEvent* const& event, const char* message,
+                                     bool notesTime) {
   if (!service) return;
   service_ = service;
-  subscriptions_.emplace_back(delegate, (service->*delegate).Add(std::move(handler)));
+  auto handler = [this, &event, message, notesTime] {
+    if (verbose) LogInfo(message);
+    if (ApplicationFocus* current = LiveCurrent(); notesTime && current)
+      current->loseFocusStartTime = static_cast<float>(engine::Time::time());
+    SendEvent(event);
+  };
+  subscriptions_.emplace_back(delegate, (service->*delegate).Add(handler));
 }
 
 void ApplicationFocusAction::OnExit() {
@@ -35,15 +42,6 @@ ApplicationFocus* ApplicationFocusAction::CurrentOrOwn() const {
   return owner ? owner->AddComponent<ApplicationFocus>() : nullptr;
 }
 
-void ApplicationFocusAction::Say(const char* message) const {
-  if (verbose) LogInfo(message);
-}
-
-void ApplicationFocusAction::NoteTime() {
-  if (ApplicationFocus* current = LiveCurrent())
-    current->loseFocusStartTime = static_cast<float>(engine::Time::time());
-}
-
 void ApplicationFocusListener::Reset() {
   OnGainFocusEvent = OnLoseFocusEvent = nullptr;
   verbose = false;
@@ -55,15 +53,10 @@ void ApplicationFocusListener::OnEnter() {
   engine::GameObject* owner = Owner();
   ApplicationFocus* service = owner ? owner->GetComponent<ApplicationFocus>() : nullptr;
   if (!service) service = CurrentOrOwn();
-  Listen(service, &ApplicationFocus::OnApplicationGainFocus, [this] {
-    Say("Application Gained Focus!");
-    SendEvent(OnGainFocusEvent);
-  });
-  Listen(service, &ApplicationFocus::OnApplicationLoseFocus, [this] {
-    Say("Application Lost Focus!");
-    NoteTime();
-    SendEvent(OnLoseFocusEvent);
-  });
+  Forward(service, &ApplicationFocus::OnApplicationGainFocus, OnGainFocusEvent,
+          "Application Gained Focus!");
+  Forward(service, &ApplicationFocus::OnApplicationLoseFocus, OnLoseFocusEvent,
+          "Application Lost Focus!", true);
 }
 
 void ApplicationPauseListener::Reset() {
@@ -73,15 +66,9 @@ void ApplicationPauseListener::Reset() {
 
 void ApplicationPauseListener::OnEnter() {
   ApplicationFocus* service = CurrentOrOwn();
-  Listen(service, &ApplicationFocus::OnApplicationPaused, [this] {
-    Say("Application Paused!");
-    SendEvent(OnPausedEvent);
-  });
-  Listen(service, &ApplicationFocus::OnApplicationUnpaused, [this] {
-    Say("Application Unpaused!");
-    NoteTime();
-    SendEvent(OnUnpausedEvent);
-  });
+  Forward(service, &ApplicationFocus::OnApplicationPaused, OnPausedEvent, "Application Paused!");
+  Forward(service, &ApplicationFocus::OnApplicationUnpaused, OnUnpausedEvent,
+          "Application Unpaused!", true);
 }
 
 void WaitForApplicationUnpause::OnEnter() {
@@ -91,8 +78,6 @@ void WaitForApplicationUnpause::OnEnter() {
     SendEvent(OnUnpausedEvent);
     return;
   }
-  Listen(service, &ApplicationFocus::OnApplicationUnpaused, [this] {
-    Say("WaitForApplicationUnpause: Application Unpaused!");
-    SendEvent(OnUnpausedEvent);
-  });
+  Forward(service, &ApplicationFocus::OnApplicationUnpaused, OnUnpausedEvent,
+          "WaitForApplicationUnpause: Application Unpaused!");
 }

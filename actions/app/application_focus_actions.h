@@ -4,7 +4,6 @@
 // events while their state is active. The listeners never finish by themselves;
 // WaitForApplicationUnpause finishes on entering and still answers the next resume.
 
-#include <functional>
 #include <utility>
 #include <vector>
 
@@ -22,12 +21,13 @@ class ApplicationFocusAction : public engine::FsmStateAction {
 
  protected:
   using Delegate = ApplicationFocus::ApplicationFocusDelegate ApplicationFocus::*;
-  void Listen(ApplicationFocus* service, Delegate delegate, std::function<void()> handler);
+  // While the state is active, each raise of the service's delegate sends the event (and
+  // logs the message when verbose); a handler that notes the time writes the game time into
+  // the current service.
+  void Forward(ApplicationFocus* service, Delegate delegate, engine::FsmEvent* const& event,
+               const char* message, bool notesTime = false);
   // The current service, or one added to the action's own object when there is none.
   ApplicationFocus* CurrentOrOwn() const;
-  void Say(const char* message) const;
-  // Notes the game time in the current service, when there is one.
-  static void NoteTime();
 
  private:
   engine::Ref<ApplicationFocus> service_;

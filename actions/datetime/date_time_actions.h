@@ -60,6 +60,12 @@ class LocalDateAction : public DateComponentsAction {
   engine::FsmString result;
   bool alsoGetComponents = false;
 
+  // The fields of the actions without an input; those with one list it first.
+  template <class V>
+  void VisitFields(V& v) {
+    VisitResultAndComponents(v);
+  }
+  void Reset() override { ResetResultAndComponents(); }
   void OnEnter() final;
 
  protected:
@@ -74,26 +80,12 @@ class LocalDateAction : public DateComponentsAction {
 };
 
 class GetCurrentDateTime : public LocalDateAction {
- public:
-  template <class V>
-  void VisitFields(V& v) {
-    VisitResultAndComponents(v);
-  }
-  void Reset() override { ResetResultAndComponents(); }
-
  protected:
   engine::DateTime Compute() const override;
 };
 
 // Midnight of the device's local date.
 class GetToday : public LocalDateAction {
- public:
-  template <class V>
-  void VisitFields(V& v) {
-    VisitResultAndComponents(v);
-  }
-  void Reset() override { ResetResultAndComponents(); }
-
  protected:
   engine::DateTime Compute() const override;
 };

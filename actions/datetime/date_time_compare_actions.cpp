@@ -19,12 +19,7 @@ void DateTimeCompare::Reset() {
   everyFrame = false;
 }
 
-void DateTimeCompare::OnEnter() {
-  Compare();
-  if (!everyFrame) Finish();
-}
-
-void DateTimeCompare::Compare() {
+void DateTimeCompare::Work() {
   const int64_t a = Helpers::StringToLong(datetime1.Value(), 0);
   const int64_t b = Helpers::StringToLong(datetime2.Value(), 0);
   SendEvent(a == b ? equal : a < b ? lessThan : greaterThan);
@@ -37,12 +32,7 @@ void DateTimeSameDayCompare::Reset() {
   everyFrame = false;
 }
 
-void DateTimeSameDayCompare::OnEnter() {
-  Compare();
-  if (!everyFrame) Finish();
-}
-
-void DateTimeSameDayCompare::Compare() {
+void DateTimeSameDayCompare::Work() {
   const int64_t a = Helpers::StringToLong(datetime1.Value(), 0);
   const int64_t b = Helpers::StringToLong(datetime2.Value(), 0);
   if (!engine::DateTime::IsValidTicks(a) || !engine::DateTime::IsValidTicks(b)) {

@@ -4,17 +4,16 @@
 // tick counts, or by their calendar dates. They answer once on entering, or every frame with
 // `everyFrame` set.
 
-#include "engine/flow/action.h"
+#include "actions/every_frame_action.h"
 #include "engine/flow/variables.h"
 
-class DateTimeCompare : public engine::FsmStateAction {
+class DateTimeCompare : public EveryFrameAction {
  public:
   engine::FsmString datetime1;
   engine::FsmString datetime2;
   engine::FsmEvent* equal = nullptr;
   engine::FsmEvent* lessThan = nullptr;
   engine::FsmEvent* greaterThan = nullptr;
-  bool everyFrame = false;
 
   template <class V>
   void VisitFields(V& v) {
@@ -26,21 +25,18 @@ class DateTimeCompare : public engine::FsmStateAction {
     v("everyFrame", everyFrame);
   }
   void Reset() override;
-  void OnEnter() override;
-  void OnUpdate() override { Compare(); }
 
- private:
-  void Compare();
+ protected:
+  void Work() override;
 };
 
 // A tick count outside the date range is an error line that sends nothing and finishes.
-class DateTimeSameDayCompare : public engine::FsmStateAction {
+class DateTimeSameDayCompare : public EveryFrameAction {
  public:
   engine::FsmString datetime1;
   engine::FsmString datetime2;
   engine::FsmEvent* sameDate = nullptr;
   engine::FsmEvent* notSameDate = nullptr;
-  bool everyFrame = false;
 
   template <class V>
   void VisitFields(V& v) {
@@ -51,9 +47,7 @@ class DateTimeSameDayCompare : public engine::FsmStateAction {
     v("everyFrame", everyFrame);
   }
   void Reset() override;
-  void OnEnter() override;
-  void OnUpdate() override { Compare(); }
 
- private:
-  void Compare();
+ protected:
+  void Work() override;
 };

@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "engine/flow/action.h"
+#include "actions/every_frame_action.h"
 #include "engine/flow/fsm.h"
 #include "engine/flow/variables.h"
 
@@ -16,12 +16,11 @@ namespace host_fsm_detail {
 enum class Direction { Get, Set };
 
 template <class V, Direction D>
-class HostFsmVariableAction : public engine::FsmStateAction {
+class HostFsmVariableAction : public EveryFrameAction {
  public:
   engine::FsmString variableName;
   // Receives the host variable's value (get) or is written into it (set).
   V value;
-  bool everyFrame = false;
 
   template <class Visitor>
   void VisitFields(Visitor& v) {
@@ -34,14 +33,9 @@ class HostFsmVariableAction : public engine::FsmStateAction {
     variableName = engine::FsmString::None();
     value = V::None();
   }
-  void OnEnter() override {
-    Copy();
-    if (!everyFrame) Finish();
-  }
-  void OnUpdate() override { Copy(); }
 
- private:
-  void Copy() {
+ protected:
+  void Work() override {
     if (value.IsNone()) return;
     engine::Fsm* host = Fsm() ? Fsm()->Host() : nullptr;
     if (!host) return;
