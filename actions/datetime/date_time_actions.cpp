@@ -80,7 +80,7 @@ DateTime GetDayOfWeek::Compute() const {
   return DateTime(now.date().ticks()).AddDays(static_cast<double>(dayOfWeek.Value() - weekday));
 }
 
-void GetCustomDayTime::Reset() {
+void ComponentsToTickTextAction::Reset() {
   ResetComponents();
   result = FsmString::None();
 }
@@ -103,11 +103,6 @@ void GetDateTimeComponent::Reset() {
 void GetDateTimeComponent::OnEnter() {
   Finish();
   WriteComponents(Helpers::StringToDateTime(dateTime.Value()));
-}
-
-void ConstructTimeDuration::Reset() {
-  ResetComponents();
-  result = FsmString::None();
 }
 
 void ConstructTimeDuration::OnEnter() {

@@ -123,8 +123,8 @@ class GetDayOfWeek : public LocalDateAction {
   engine::DateTime Compute() const override;
 };
 
-// The calendar date-time of the components; an empty `result` when they name none.
-class GetCustomDayTime : public DateComponentsAction {
+// The components in, a tick text out.
+class ComponentsToTickTextAction : public DateComponentsAction {
  public:
   engine::FsmString result;
 
@@ -134,6 +134,11 @@ class GetCustomDayTime : public DateComponentsAction {
     v("result", result);
   }
   void Reset() override;
+};
+
+// The calendar date-time of the components; an empty `result` when they name none.
+class GetCustomDayTime : public ComponentsToTickTextAction {
+ public:
   void OnEnter() override;
 };
 
@@ -152,16 +157,8 @@ class GetDateTimeComponent : public DateComponentsAction {
 
 // The components added to tick 0 (years, then months, then the rest) as a duration, so one
 // month is 31 days (January of the year 1) and one year 365 days.
-class ConstructTimeDuration : public DateComponentsAction {
+class ConstructTimeDuration : public ComponentsToTickTextAction {
  public:
-  engine::FsmString result;
-
-  template <class V>
-  void VisitFields(V& v) {
-    VisitComponents(v);
-    v("result", result);
-  }
-  void Reset() override;
   void OnEnter() override;
 };
 
