@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "actions/device/att_support.h"
 #include "actions/device/deep_link_init.h"
+#include "actions/device/notification_manager.h"
 #include "actions/device/share.h"
 #include "actions/device/toast.h"
 #include "engine/core/game_object.h"
@@ -22,6 +24,9 @@ namespace {
 using engine::device::Activity;
 using engine::device::Intent;
 using engine::device::SystemToast;
+
+// The notification manager schedules nothing in this build; it only has to exist.
+static_assert(std::is_default_constructible_v<TVKNotifications::NotificationManager>);
 
 class DeviceServicesTest : public EngineTest {};
 
