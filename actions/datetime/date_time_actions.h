@@ -6,7 +6,6 @@
 // time. The current time is the device's local clock, except for the server-time difference.
 // A result that would leave the date range is an error line; the result is then unchanged.
 
-#include <exception>
 #include <span>
 #include <stdexcept>
 #include <string>
