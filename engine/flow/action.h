@@ -77,6 +77,14 @@ class FsmStateAction {
   void SendEvent(FsmEvent* event, const ActivationToken& token);
   // The action's graph, for answers that outlive the state's visit.
   FsmHandle Graph() const;
+  // Wraps a callback so that it runs while the action's graph exists (and with it the action),
+  // whatever state the graph is in.
+  template <class F>
+  auto WhileGraphExists(F work) const {
+    return [graph = Graph(), work = std::move(work)](auto&&... args) {
+      if (graph.get()) work(std::forward<decltype(args)>(args)...);
+    };
+  }
   // Wraps a callback so that it runs only while the current activation lasts.
   template <class F>
   auto Guard(F work) const {

@@ -55,8 +55,9 @@ class OpenScreenAction : public engine::FsmStateAction {
   // The option of the open; the open actions of screens with options build it from their
   // fields.
   virtual Option MakeOption() { return Option{}; }
-  // A callback that sends the event to this action's graph, in whatever state, while the graph
-  // exists; nothing once it has gone. An unset event sends nothing.
+  // A callback for a button of the screen: sends the event to this action's graph, in
+  // whatever state, while the graph exists; nothing once it has gone. Callbacks that also
+  // write fields of the action wrap themselves in WhileGraphExists.
   std::function<void()> GraphEvent(engine::FsmEvent* event) const {
     return [graph = Graph(), event] { graph.SendEvent(event); };
   }

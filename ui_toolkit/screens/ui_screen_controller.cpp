@@ -80,6 +80,7 @@ void UIScreenController::Show(bool immediately) {
       (state_ == UIScreenState::Appearing && !immediately))
     return;
   ChangeState(UIScreenState::Appearing);
+  if (state_ != UIScreenState::Appearing) return;  // a handler of the change moved it on
   if (immediately)
     ChangeState(UIScreenState::Appeared);
   else
@@ -106,6 +107,7 @@ void UIScreenController::Close(bool immediately) {
 
 void UIScreenController::HideTowardsDisappeared(bool immediately) {
   ChangeState(UIScreenState::Disappearing);
+  if (state_ != UIScreenState::Disappearing) return;  // a handler of the change moved it on
   if (immediately)
     ChangeState(UIScreenState::Disappeared);
   else

@@ -280,13 +280,19 @@ TEST_F(FlowTest, AGraphHandleReachesTheGraphInAnyStateUntilItIsGone) {
                                         "handle.graph.json");
   auto copy = engine::Fsm::Create(*graph, nullptr);
   copy->Start();
-  const engine::FsmHandle handle = copy->ActiveState()->Actions()[0]->Graph();
+  const FsmStateAction& action = *copy->ActiveState()->Actions()[0];
+  const engine::FsmHandle handle = action.Graph();
+  int runs = 0;
+  auto whileAlive = action.WhileGraphExists([&runs] { ++runs; });
   EXPECT_EQ(handle.get(), copy.get());
   copy->Event("LEAVE");
   handle.SendEvent(engine::FsmEvent::GetFsmEvent("ANSWER"));
   EXPECT_EQ(copy->ActiveStateName(), "Answered") << "a later state of the same graph";
+  whileAlive();
   copy.reset();
   EXPECT_EQ(handle.get(), nullptr);
+  whileAlive();
+  EXPECT_EQ(runs, 1);
   handle.SendEvent(engine::FsmEvent::GetFsmEvent("ANSWER"));  // goes nowhere
 }
 

@@ -8,6 +8,8 @@
 #include "engine/core/engine.h"
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
+#include "engine/flow/fsm.h"
+#include "engine/flow/graph.h"
 #include "engine/tween/tweens.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/event_system.h"
@@ -336,6 +338,47 @@ TEST_F(ScreenControllerTest, FactoriesRefuseFailedLoadsAbstractTypesAndMissingRe
   EXPECT_EQ(errors, (std::vector<std::string>{"Invalid addressable handle",
                                               "AbstractScreen is an abstract screen type",
                                               "Cannot find screen prefab at Screens/None"}));
+}
+
+TEST_F(ScreenControllerTest, ADestroyedScreenGetsNoCallbackFromItsAnimation) {
+  for (bool group : {false, true}) {
+    SCOPED_TRACE(group ? "group" : "sequence");
+    engine::Engine::Reset();
+    RecordingScreen* screen = MakeScreen("Going", !group);
+    screen->group = group;
+    Frames(1, 0.1f);
+    ASSERT_EQ(screen->state(), UIScreenState::Appearing);
+    std::shared_ptr<Events> events = screen->events;
+    engine::Destroy(screen->gameObject());  // mid-animation, without closing
+    Frames(10, 0.1f);  // under AddressSanitizer a late completion would reach freed memory
+    EXPECT_EQ(*events, Events{"appearing"});
+  }
+}
+
+TEST_F(ScreenControllerTest, TheVerboseActionSwitchesTheLogging) {
+  auto graph = engine::FlowGraphAsset::FromText(R"({"start": "On", "states": [{"name": "On",
+      "actions": [{"type": "UIToolKit.UIScreenController.ToggleUIScreenVerbose",
+                   "fields": {"verbose": true}}]}]})",
+                                                "verbose.graph.json");
+  auto fsm = engine::Fsm::Create(*graph, nullptr);
+  fsm->Start();
+  EXPECT_TRUE(UIScreenController::VERBOSE);
+  engine::Engine::Reset();
+  EXPECT_FALSE(UIScreenController::VERBOSE);
+}
+
+TEST_F(ScreenControllerTest, AHandlerThatClosesTheScreenAtOnceEndsTheHideItInterrupted) {
+  RecordingScreen* screen = MakeScreen("Dialog", true);
+  Frames(7, 0.1f);
+  // As when a dialog's cancel opens the next dialog, which closes this one at once.
+  screen->onScreenDisappearingEvent.Add(
+      [screen](UIScreenController*) { screen->CloseImmediately(); });
+  std::shared_ptr<Events> events = screen->events;
+  events->clear();
+  screen->Close();
+  EXPECT_EQ(engine::Tweens::activeCount(), 0u) << "no fade-out for a screen closed already";
+  Frames(10, 0.1f);
+  EXPECT_EQ(*events, (Events{"disappearing", "disappeared", "closed"}));
 }
 
 }  // namespace
