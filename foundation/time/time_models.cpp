@@ -1,5 +1,6 @@
 #include "foundation/time/time_models.h"
 
+#include <iterator>
 #include <limits>
 #include <stdexcept>
 
@@ -9,43 +10,15 @@ namespace {
 // Wide enough for any product of a 64-bit count of milliseconds and a 32-bit index in ticks.
 using Wide = __int128;
 
-int64_t UnitMillis(Countdown::DurationType type) {
-  using T = Countdown::DurationType;
-  switch (type) {
-    case T::SECONDS:
-      return 1000;
-    case T::MINUTES:
-      return 60'000;
-    case T::HOURS:
-      return 3'600'000;
-    case T::DAYS:
-      return 86'400'000;
-    case T::WEEKS:
-      return 604'800'000;
-    case T::PERMANENT:
-      break;
-  }
-  return 0;
-}
+// Second, minute, hour, day and week: the units of both enums, which PERMANENT and NONE lack. A
+// number read from the wire that names no member has none either.
+constexpr int64_t kUnitMillis[] = {1000, 60'000, 3'600'000, 86'400'000, 604'800'000};
 
-int64_t UnitMillis(Countdown::RecurType type) {
-  using T = Countdown::RecurType;
-  switch (type) {
-    case T::SECONDLY:
-      return 1000;
-    case T::MINUTELY:
-      return 60'000;
-    case T::HOURLY:
-      return 3'600'000;
-    case T::DAILY:
-      return 86'400'000;
-    case T::WEEKLY:
-      return 604'800'000;
-    case T::NONE:
-      break;
-  }
-  return 0;
+int64_t UnitAt(int index) {
+  return index >= 0 && index < static_cast<int>(std::size(kUnitMillis)) ? kUnitMillis[index] : 0;
 }
+int64_t UnitMillis(Countdown::DurationType type) { return UnitAt(static_cast<int>(type)); }
+int64_t UnitMillis(Countdown::RecurType type) { return UnitAt(static_cast<int>(type) - 1); }
 
 int64_t SaturatedMillis(int64_t count, int64_t unit) {
   if (count <= 0 || unit == 0) return 0;

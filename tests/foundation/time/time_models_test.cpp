@@ -140,6 +140,12 @@ TEST(Countdown, ReadFromTheWireKeepsItsStartingValues) {
   ASSERT_TRUE(unknown);
   EXPECT_FALSE(unknown->countdownDurationType);
   EXPECT_EQ(unknown->GetDurationMillis(), 0);
+
+  const auto numbered = Tovrin::JsonUtil::FromJson<Countdown>(
+      R"({"countdownDurationType":17,"countdownDuration":3,"countdownRecurType":-1})");
+  ASSERT_TRUE(numbered);
+  EXPECT_EQ(numbered->GetDurationMillis(), 0) << "a number that names no unit";
+  EXPECT_EQ(numbered->GetRecurMillis(), 0);
 }
 
 TEST(DateRange, BoundsAndDistances) {
