@@ -8,6 +8,7 @@
 #include "engine/core/application.h"
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
+#include "engine/ui/canvas.h"
 #include "engine/ui/event_system.h"
 #include "engine/ui/text_renderer.h"
 #include "tests/support/engine_fixture.h"
@@ -94,6 +95,21 @@ TEST_F(OpenHyperlinksTest, ClicksOpenOnlyWebAndMailAddresses) {
   EXPECT_EQ(engine::Application::openedUrls(),
             (std::vector<std::string>{"https://a.example", "mailto:b@example.org"}));
   EXPECT_EQ(log.Count(engine::LogLevel::Error), 1u);
+}
+
+TEST_F(OpenHyperlinksTest, ATapOnALinkOpensIt) {
+  engine::Screen::SetResolution(800, 600);
+  GameObject::Create("EventSystem")->AddComponent<engine::EventSystem>();
+  GameObject* canvas = GameObject::Create("Canvas", nullptr, engine::TransformKind::Rect);
+  canvas->AddComponent<engine::Canvas>();
+  canvas->AddComponent<engine::GraphicRaycaster>();
+  Make("<link=https://a.example>ab</link> cd");
+  object_->transform()->SetParent(canvas->transform(), false);
+  object_->rectTransform()->SetPosition({400, 300, 0});
+  Frames(1);
+  EXPECT_EQ(engine::Input::Tap({400 - 50 + 9, 330}), object_);
+  engine::Input::Tap({400 - 50 + 18 * 3 + 9, 330});  // on "c", no link
+  EXPECT_EQ(engine::Application::openedUrls(), (std::vector<std::string>{"https://a.example"}));
 }
 
 TEST_F(OpenHyperlinksTest, BlankLinksAreTrackedWithoutColour) {
