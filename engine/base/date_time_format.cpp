@@ -16,7 +16,8 @@ constexpr const char* kMonthNames[] = {"January",   "February", "March",    "Apr
                                        "May",       "June",     "July",     "August",
                                        "September", "October",  "November", "December"};
 
-void AppendPadded(std::string& out, int64_t value, int width) {
+// Every count written here is 0 or more.
+void AppendPadded(std::string& out, uint64_t value, int width) {
   std::string digits = std::to_string(value);
   if (static_cast<int>(digits.size()) < width) out.append(width - digits.size(), '0');
   out += digits;
@@ -104,12 +105,6 @@ DurationParts PartsOf(TimeSpan span) {
           static_cast<int64_t>(m % per(TimeSpan::TicksPerSecond))};
 }
 
-void AppendUnsigned(std::string& out, uint64_t value, int width) {
-  std::string digits = std::to_string(value);
-  if (static_cast<int>(digits.size()) < width) out.append(width - digits.size(), '0');
-  out += digits;
-}
-
 // n digits of the fraction, truncated; with trimZeros the trailing zeros go.
 void AppendFraction(std::string& out, int64_t fraction, int n, bool trimZeros) {
   for (int k = n; k < 7; ++k) fraction /= 10;
@@ -159,7 +154,7 @@ size_t AppendDurationToken(std::string& out, std::string_view format, size_t i,
   switch (c) {
     case 'd':
       if (n > 8) BadFormat();
-      AppendUnsigned(out, p.days, n);
+      AppendPadded(out, p.days, n);
       return n;
     case 'h':
     case 'm':

@@ -35,10 +35,6 @@ class CountdownLabel : public engine::Component {
     timerUpdateCallback_ = std::move(callback);
   }
 
-  // The text for a number of whole seconds, by the form its size chooses. A pattern that does
-  // not parse falls back to the default of its form, with one warning per pattern.
-  std::string FormatSeconds(int64_t wholeSeconds);
-
   void Update() override;
 
   template <class V>
@@ -49,6 +45,10 @@ class CountdownLabel : public engine::Component {
   }
 
  private:
+  // The text for a number of whole seconds, by the form its size chooses. A pattern that does
+  // not parse falls back to the default of its form, with one warning per pattern.
+  std::string FormatSeconds(int64_t wholeSeconds);
+
   double _duration = 0;
   bool timerIsRunning_ = false;
   std::string displayDuration_;

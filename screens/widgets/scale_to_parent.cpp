@@ -59,8 +59,7 @@ void ScaleToParent::Fit() {
     if (MaintainAspectRatio) x = y = std::min(x, y);
     transform()->SetLocalScale({x, y, transform()->localScale().z});
   }
-  if (engine::GameObject* shown = container_.get(); shown && container_.IsAlive())
-    shown->SetActive(true);
+  if (container_.IsAlive()) container_->SetActive(true);
 }
 
 }  // namespace Tovrin::Common::UI
