@@ -51,6 +51,14 @@ class TimeSpan {
     return static_cast<double>(ticks_) / TicksPerMillisecond;
   }
 
+  // Invariant-culture text: the standard patterns "c" (also "t", "T", and the empty pattern),
+  // "g" and "G", or a custom pattern of d to dddddddd, h, hh, m, mm, s, ss, f and F up to seven,
+  // quoted literals, "\x" for a literal x and "%x" for a one-letter custom pattern. Every other
+  // character must be quoted or escaped. The components are those of the length, without a
+  // sign. Throws std::invalid_argument for a pattern that does not parse.
+  std::string ToString(std::string_view format) const;
+  std::string ToString() const { return ToString("c"); }
+
   TimeSpan operator+(TimeSpan other) const;  // throws std::out_of_range on overflow
   TimeSpan operator-(TimeSpan other) const;
   TimeSpan operator-() const;
@@ -59,6 +67,13 @@ class TimeSpan {
  private:
   int64_t ticks_ = 0;
 };
+
+// A duration by a composite pattern: literal text, "{{" and "}}" for braces, and items
+// "{0}", "{0:pattern}" or "{0,width:pattern}" that stand for the duration in a TimeSpan
+// pattern (a positive width pads on the left, a negative one on the right). So
+// "{0:mm\:ss}" of 245 seconds gives "04:05". Throws std::invalid_argument for a pattern that
+// does not parse or names another argument than 0.
+std::string FormatDuration(std::string_view composite, TimeSpan value);
 
 enum class DateTimeKind { Unspecified, Utc, Local };
 enum class DayOfWeek { Sunday, Monday, Tuesday, Wednesday, Thursday, Friday, Saturday };

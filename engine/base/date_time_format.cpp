@@ -1,5 +1,7 @@
-// Invariant-culture text of DateTime: custom and standard patterns, and the ISO 8601 reader.
+// Invariant-culture text of DateTime and TimeSpan: custom and standard patterns, composite
+// patterns of a duration, and the ISO 8601 reader.
 
+#include <cstdint>
 #include <cstdlib>
 #include <stdexcept>
 
@@ -14,7 +16,8 @@ constexpr const char* kMonthNames[] = {"January",   "February", "March",    "Apr
                                        "May",       "June",     "July",     "August",
                                        "September", "October",  "November", "December"};
 
-void AppendPadded(std::string& out, int64_t value, int width) {
+// Every count written here is 0 or more.
+void AppendPadded(std::string& out, uint64_t value, int width) {
   std::string digits = std::to_string(value);
   if (static_cast<int>(digits.size()) < width) out.append(width - digits.size(), '0');
   out += digits;
@@ -39,6 +42,10 @@ void AppendOffset(std::string& out, TimeSpan offset, int tokenLength) {
       AppendPadded(out, minutes % 60, 2);
     }
   }
+}
+
+[[noreturn]] void BadFormat() {
+  throw std::invalid_argument("Input string was not in a correct format.");
 }
 
 std::string_view ExpandStandard(char c) {
@@ -73,7 +80,110 @@ std::string_view ExpandStandard(char c) {
     case 'Y':
       return "yyyy MMMM";
     default:
-      throw std::invalid_argument("Input string was not in a correct format.");
+      BadFormat();
+  }
+}
+
+// The parts of a duration's length; the sign is left to the patterns that show one.
+struct DurationParts {
+  bool negative;
+  uint64_t days;
+  int hours, minutes, seconds;
+  int64_t fraction;  // ticks below the second
+};
+
+DurationParts PartsOf(TimeSpan span) {
+  const int64_t t = span.ticks();
+  // The magnitude of the most negative count does not fit in a signed count.
+  const uint64_t m = t < 0 ? uint64_t{0} - static_cast<uint64_t>(t) : static_cast<uint64_t>(t);
+  const auto per = [](int64_t unit) { return static_cast<uint64_t>(unit); };
+  return {t < 0,
+          m / per(TimeSpan::TicksPerDay),
+          static_cast<int>(m / per(TimeSpan::TicksPerHour) % 24),
+          static_cast<int>(m / per(TimeSpan::TicksPerMinute) % 60),
+          static_cast<int>(m / per(TimeSpan::TicksPerSecond) % 60),
+          static_cast<int64_t>(m % per(TimeSpan::TicksPerSecond))};
+}
+
+// n digits of the fraction, truncated; with trimZeros the trailing zeros go.
+void AppendFraction(std::string& out, int64_t fraction, int n, bool trimZeros) {
+  for (int k = n; k < 7; ++k) fraction /= 10;
+  std::string text;
+  AppendPadded(text, fraction, n);
+  if (trimZeros)
+    while (!text.empty() && text.back() == '0') text.pop_back();
+  out += text;
+}
+
+std::string StandardDuration(char pattern, const DurationParts& p) {
+  std::string out = p.negative ? "-" : "";
+  switch (pattern) {
+    case 'c':
+    case 't':
+    case 'T':
+      if (p.days) out += std::to_string(p.days) + '.';
+      AppendPadded(out, p.hours, 2);
+      break;
+    case 'g':
+      if (p.days) out += std::to_string(p.days) + ':';
+      out += std::to_string(p.hours);
+      break;
+    case 'G':
+      out += std::to_string(p.days) + ':';
+      AppendPadded(out, p.hours, 2);
+      break;
+    default:
+      BadFormat();
+  }
+  out += ':';
+  AppendPadded(out, p.minutes, 2);
+  out += ':';
+  AppendPadded(out, p.seconds, 2);
+  if (pattern == 'G' || p.fraction != 0) {
+    out += '.';
+    AppendFraction(out, p.fraction, 7, pattern == 'g');
+  }
+  return out;
+}
+
+// One custom specifier at `i`; returns the characters it used.
+size_t AppendDurationToken(std::string& out, std::string_view format, size_t i,
+                           const DurationParts& p) {
+  const char c = format[i];
+  const int n = RepeatCount(format, i);
+  switch (c) {
+    case 'd':
+      if (n > 8) BadFormat();
+      AppendPadded(out, p.days, n);
+      return n;
+    case 'h':
+    case 'm':
+    case 's':
+      if (n > 2) BadFormat();
+      AppendPadded(out, c == 'h' ? p.hours : c == 'm' ? p.minutes : p.seconds, n);
+      return n;
+    case 'f':
+    case 'F':
+      if (n > 7) BadFormat();
+      AppendFraction(out, p.fraction, n, c == 'F');
+      return n;
+    case '\'':
+    case '"': {
+      const size_t end = format.find(c, i + 1);
+      if (end == std::string_view::npos) BadFormat();
+      out.append(format.substr(i + 1, end - i - 1));
+      return end - i + 1;
+    }
+    case '\\':
+      if (i + 1 >= format.size()) BadFormat();
+      out += format[i + 1];
+      return 2;
+    case '%':
+      // The next character alone is a specifier ("%d" is the days, not the standard "d").
+      if (i + 1 >= format.size() || format[i + 1] == '%') BadFormat();
+      return 1;
+    default:
+      BadFormat();
   }
 }
 
@@ -141,15 +251,10 @@ std::string DateTime::ToString(std::string_view format) const {
         break;
       case 'f':
       case 'F': {
-        if (n > 7) throw std::invalid_argument("Input string was not in a correct format.");
-        int64_t digits = fraction;
-        for (int k = n; k < 7; ++k) digits /= 10;
+        if (n > 7) BadFormat();
         std::string text;
-        AppendPadded(text, digits, n);
-        if (c == 'F') {
-          while (!text.empty() && text.back() == '0') text.pop_back();
-          if (text.empty() && !out.empty() && out.back() == '.') out.pop_back();
-        }
+        AppendFraction(text, fraction, n, c == 'F');
+        if (c == 'F' && text.empty() && !out.empty() && out.back() == '.') out.pop_back();
         out += text;
         break;
       }
@@ -176,8 +281,7 @@ std::string DateTime::ToString(std::string_view format) const {
         break;
       }
       case '\\':
-        if (i + 1 >= format.size())
-          throw std::invalid_argument("Input string was not in a correct format.");
+        if (i + 1 >= format.size()) BadFormat();
         out += format[i + 1];
         n = 2;
         break;
@@ -190,6 +294,83 @@ std::string DateTime::ToString(std::string_view format) const {
         break;
     }
     i += n;
+  }
+  return out;
+}
+
+std::string TimeSpan::ToString(std::string_view format) const {
+  const DurationParts parts = PartsOf(*this);
+  if (format.empty()) return StandardDuration('c', parts);
+  if (format.size() == 1) return StandardDuration(format[0], parts);
+  std::string out;
+  for (size_t i = 0; i < format.size();) i += AppendDurationToken(out, format, i, parts);
+  return out;
+}
+
+std::string FormatDuration(std::string_view composite, TimeSpan value) {
+  constexpr int kMaxWidth = 1'000'000;
+  std::string out;
+  for (size_t i = 0; i < composite.size();) {
+    const char c = composite[i];
+    if (c == '}') {
+      if (i + 1 >= composite.size() || composite[i + 1] != '}') BadFormat();
+      out += '}';
+      i += 2;
+      continue;
+    }
+    if (c != '{') {
+      out += c;
+      ++i;
+      continue;
+    }
+    if (i + 1 < composite.size() && composite[i + 1] == '{') {
+      out += '{';
+      i += 2;
+      continue;
+    }
+    const size_t close = composite.find('}', i + 1);
+    if (close == std::string_view::npos) BadFormat();
+    std::string_view item = composite.substr(i + 1, close - i - 1);
+    if (item.find('{') != std::string_view::npos) BadFormat();
+    std::string_view pattern;
+    if (const size_t colon = item.find(':'); colon != std::string_view::npos) {
+      pattern = item.substr(colon + 1);
+      item = item.substr(0, colon);
+    }
+    std::string_view width;
+    const size_t comma = item.find(',');
+    const bool aligned = comma != std::string_view::npos;
+    if (aligned) {
+      width = item.substr(comma + 1);
+      item = item.substr(0, comma);
+    }
+    const auto trim = [](std::string_view s) {
+      while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
+      while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
+      return s;
+    };
+    item = trim(item);
+    if (item.empty() || item.find_first_not_of('0') != std::string_view::npos) BadFormat();
+    std::string text = value.ToString(pattern);
+    if (!aligned) {
+      out += text;
+    } else {
+      width = trim(width);
+      const bool left = !width.empty() && width.front() == '-';
+      if (left) width.remove_prefix(1);
+      int w = 0;
+      if (width.empty()) BadFormat();
+      for (char d : width) {
+        if (d < '0' || d > '9') BadFormat();
+        w = w * 10 + (d - '0');
+        if (w >= kMaxWidth) BadFormat();
+      }
+      const size_t pad = static_cast<size_t>(w) > text.size() ? w - text.size() : 0;
+      if (!left) out.append(pad, ' ');
+      out += text;
+      if (left) out.append(pad, ' ');
+    }
+    i = close + 1;
   }
   return out;
 }

@@ -2,6 +2,7 @@
 
 #include "engine/base/text.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -34,6 +35,49 @@ bool ParseInteger(std::string_view text, T& value) {
 }
 
 }  // namespace
+
+namespace {
+// Puts "," between groups of three in the leading digits of text (after an optional sign).
+std::string GroupDigits(std::string text) {
+  const size_t start = (!text.empty() && text[0] == '-') ? 1 : 0;
+  size_t end = text.find('.');
+  if (end == std::string::npos) end = text.size();
+  for (size_t at = end; at > start + 3; at -= 3) text.insert(at - 3, 1, ',');
+  return text;
+}
+}  // namespace
+
+std::string FormatGrouped(int64_t value, bool emptyForZero) {
+  if (value == 0 && emptyForZero) return {};
+  return GroupDigits(std::to_string(value));
+}
+
+std::string FormatFixedGrouped(double value, int decimals) {
+  if (std::isnan(value)) return "NaN";
+  if (std::isinf(value)) return value > 0 ? "Infinity" : "-Infinity";
+  decimals = std::clamp(decimals, 0, 15);
+  // Digits well past the last one kept, so that a half rounds away from zero as the invariant
+  // culture does, not to even as printf does.
+  char buffer[400];
+  std::snprintf(buffer, sizeof buffer, "%.*f", decimals + 20, std::fabs(value));
+  std::string digits = buffer;
+  const size_t point = digits.find('.');
+  bool up = digits[point + 1 + decimals] >= '5';
+  digits.resize(decimals ? point + 1 + decimals : point);
+  for (size_t i = digits.size(); up && i-- > 0;) {
+    if (digits[i] == '.') continue;
+    if (digits[i] != '9') {
+      ++digits[i];
+      up = false;
+    } else {
+      digits[i] = '0';
+    }
+  }
+  if (up) digits.insert(0, 1, '1');
+  // A value that rounds to zero shows no sign.
+  if (value < 0 && digits.find_first_not_of("0.") != std::string::npos) digits.insert(0, 1, '-');
+  return GroupDigits(std::move(digits));
+}
 
 std::string FormatGeneral(double value, int precision) {
   if (std::isnan(value)) return "NaN";

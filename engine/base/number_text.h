@@ -15,6 +15,13 @@ namespace engine {
 // "Infinity" and "-Infinity".
 std::string FormatGeneral(double value, int precision);
 
+// The integer with "," between groups of three digits ("#,#0": 1500 -> "1,500"); with
+// emptyForZero, 0 gives "" ("#,#").
+std::string FormatGrouped(int64_t value, bool emptyForZero = false);
+// Fixed point with `decimals` digits after the point and grouped integer digits ("N2":
+// 1234.5 -> "1,234.50"). NaN and the infinities as in FormatGeneral.
+std::string FormatFixedGrouped(double value, int decimals);
+
 // An optional sign and decimal digits, with white space (tab to carriage return, space)
 // before and after. False for anything else and for a value out of range.
 bool TryParseInt32(std::string_view text, int32_t& value);

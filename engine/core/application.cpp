@@ -28,6 +28,7 @@ struct Facts {
   std::string companyName = "Tovrin";
   std::string identifier = "com.tvk.porrel";
   std::string installerName;
+  std::string supportEmail;
   std::string engineVersion = "porrel-engine 1.0";
   RuntimePlatform platform = RuntimePlatform::LinuxPlayer;
   bool isDebugBuild = false;
@@ -107,6 +108,7 @@ const std::string& Application::companyName() { return GetFacts().companyName; }
 const std::string& Application::identifier() { return GetFacts().identifier; }
 const std::string& Application::installerName() { return GetFacts().installerName; }
 const std::string& Application::engineVersion() { return GetFacts().engineVersion; }
+const std::string& Application::supportEmail() { return GetFacts().supportEmail; }
 RuntimePlatform Application::platform() { return GetFacts().platform; }
 bool Application::isDebugBuild() { return GetFacts().isDebugBuild; }
 const fs::path& Application::persistentDataPath() { return GetFacts().persistentDataPath; }
@@ -138,6 +140,7 @@ bool Application::LoadConfiguration(const fs::path& file) {
   text_of(app, "identifier", f.identifier);
   text_of(app, "installerName", f.installerName);
   text_of(app, "engineVersion", f.engineVersion);
+  text_of(app, "supportEmail", f.supportEmail);
   if (app.contains("isDebugBuild") && app["isDebugBuild"].is_boolean())
     f.isDebugBuild = app["isDebugBuild"];
   std::string platform, dataPath, contentPath;

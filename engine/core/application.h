@@ -25,6 +25,8 @@ class Application {
   // The store that installed the application; empty when none did.
   static const std::string& installerName();
   static const std::string& engineVersion();
+  // Where players write for help; empty when the configuration names none.
+  static const std::string& supportEmail();
   static RuntimePlatform platform();
   static bool isDebugBuild();
   static const std::filesystem::path& persistentDataPath();

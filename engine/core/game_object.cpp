@@ -160,11 +160,7 @@ void DontDestroyOnLoad(GameObject* object) {
     Log::Warning("DontDestroyOnLoad only works for root objects", object);
     return;
   }
-  World& w = World::Get();
-  Scene* target = SceneManager::persistentScene();
-  if (object->scene() == target) return;
-  std::unique_ptr<GameObject> owned = w.DetachFromOwner(object);
-  if (owned) w.AttachTo(std::move(owned), nullptr, target);
+  SceneManager::MoveGameObjectToScene(object, SceneManager::persistentScene());
 }
 
 }  // namespace engine

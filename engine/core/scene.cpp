@@ -42,6 +42,18 @@ void SceneManager::SetActiveScene(Scene* scene) {
   if (scene && scene->loaded_ && scene != persistentScene()) World::Get().active = scene;
 }
 
+void SceneManager::MoveGameObjectToScene(GameObject* object, Scene* scene) {
+  if (!object || !scene || object->scene() == scene) return;
+  if (object->parent()) {
+    Log::Warning("MoveGameObjectToScene only works for root objects", object);
+    return;
+  }
+  if (!scene->loaded_ && scene != persistentScene()) return;
+  World& w = World::Get();
+  std::unique_ptr<GameObject> owned = w.DetachFromOwner(object);
+  if (owned) w.AttachTo(std::move(owned), nullptr, scene);
+}
+
 Scene* SceneManager::GetSceneByName(std::string_view name) {
   for (auto& s : World::Get().scenes)
     if (s->name_ == name) return s.get();

@@ -37,6 +37,9 @@ class SceneManager {
   static Scene* CreateScene(std::string name);
   static Scene* GetActiveScene();
   static void SetActiveScene(Scene* scene);
+  // Moves a root object with everything under it into a loaded scene (or the persistent one);
+  // a child object stays where it is, with a warning.
+  static void MoveGameObjectToScene(GameObject* object, Scene* scene);
   static Scene* GetSceneByName(std::string_view name);
   static std::vector<Scene*> loadedScenes();
   // The scene of the objects that survive scene loads.

@@ -23,6 +23,12 @@ void FsmStateAction::SendEvent(FsmEvent* event, const ActivationToken& token) {
   if (token.IsCurrent()) SendEvent(event);
 }
 
+FsmHandle FsmStateAction::Graph() const { return fsm_ ? fsm_->Handle() : FsmHandle(); }
+
+void FsmHandle::SendEvent(FsmEvent* event) const {
+  if (engine::Fsm* fsm = get()) fsm->Event(event);
+}
+
 std::string FsmStateAction::Where() const {
   std::string where = "FlowGraph '" + (fsm_ ? fsm_->Name() : std::string()) + "'";
   if (state_) where += " state '" + state_->Name() + "'";

@@ -30,6 +30,20 @@ class ActivationToken {
   uint64_t value_ = 0;
 };
 
+// Stands for a graph as long as it exists, whatever state it is in: for answers that belong to
+// the graph (a button of a screen it opened) rather than to one visit of a state.
+class FsmHandle {
+ public:
+  engine::Fsm* get() const { return life_.expired() ? nullptr : fsm_; }
+  // Reaches the graph while it exists and runs; goes nowhere after.
+  void SendEvent(FsmEvent* event) const;
+
+ private:
+  friend class Fsm;
+  std::weak_ptr<const void> life_;
+  engine::Fsm* fsm_ = nullptr;
+};
+
 // The base of flow-graph actions. The graph calls OnEnter when the action's state is entered,
 // OnUpdate every frame until the action finishes, and OnExit when the state is left. An action
 // that does its work once finishes on entering; one with an `everyFrame` field set repeats the
@@ -61,6 +75,16 @@ class FsmStateAction {
   // the answers of its earlier visit.
   ActivationToken Activation() const;
   void SendEvent(FsmEvent* event, const ActivationToken& token);
+  // The action's graph, for answers that outlive the state's visit.
+  FsmHandle Graph() const;
+  // Wraps a callback so that it runs while the action's graph exists (and with it the action),
+  // whatever state the graph is in.
+  template <class F>
+  auto WhileGraphExists(F work) const {
+    return [graph = Graph(), work = std::move(work)](auto&&... args) {
+      if (graph.get()) work(std::forward<decltype(args)>(args)...);
+    };
+  }
   // Wraps a callback so that it runs only while the current activation lasts.
   template <class F>
   auto Guard(F work) const {

@@ -80,6 +80,13 @@ ActivationToken Fsm::Activation() const {
   return token;
 }
 
+FsmHandle Fsm::Handle() const {
+  FsmHandle handle;
+  handle.life_ = activation_;  // the counter lives exactly as long as the graph
+  handle.fsm_ = const_cast<Fsm*>(this);
+  return handle;
+}
+
 template <class F>
 void Fsm::EachAction(const char* hook, bool unfinishedOnly, F call) {
   FsmState* state = active_;

@@ -75,6 +75,7 @@ class Fsm {
   static void BroadcastEvent(std::string_view name);
 
   ActivationToken Activation() const;
+  FsmHandle Handle() const;
   // Inside an enter, update or exit pass of the active state.
   bool InPass() const { return busy_ > 0; }
 

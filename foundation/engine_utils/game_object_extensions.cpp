@@ -221,4 +221,20 @@ void GetColumnAndRow(GameObject* gameObject, int& column, int& row) {
   }
 }
 
+namespace {
+ScaleFitMaker& scaleFitMaker() {
+  static ScaleFitMaker maker = nullptr;
+  return maker;
+}
+}  // namespace
+
+void SetScaleFitToParentMaker(ScaleFitMaker maker) { scaleFitMaker() = maker; }
+
+void ScaleFitToParent(GameObject* gameObject, bool maintainAspectRatio) {
+  if (ScaleFitMaker maker = scaleFitMaker())
+    maker(gameObject, maintainAspectRatio);
+  else
+    engine::Log::Error("ScaleFitToParent: the screens' widgets are not loaded", gameObject);
+}
+
 }  // namespace Tovrin::GameObjectExtensions

@@ -84,6 +84,13 @@ void BindVariable(GameObject* gameObject, engine::Ref<M>& variable, std::string_
 // those before the first of them.
 void GetColumnAndRow(GameObject* gameObject, int& column, int& row);
 
+// Adds a new ScaleToParent (also beside one the object already has) and sets its
+// MaintainAspectRatio. The component belongs to the screens' widgets, a library above this one,
+// which installs the maker when it is loaded; without it the call is one error line.
+void ScaleFitToParent(GameObject* gameObject, bool maintainAspectRatio);
+using ScaleFitMaker = void (*)(GameObject* gameObject, bool maintainAspectRatio);
+void SetScaleFitToParentMaker(ScaleFitMaker maker);
+
 namespace detail {
 // The object's button, or null after the info line "<operation>: cannot find the <what>
 // component for <name>".

@@ -80,6 +80,8 @@ class GameClient : public engine::Component {
 
   // Opens the server-maintenance screen; without one, a warning line.
   std::function<void()> openServerMaintenanceScreen;
+  // Opens the screen that tells of a failed authentication; without one, a warning line.
+  std::function<void()> openUnauthorizedScreen;
 
   void SetServerVariables(std::string ip, int32_t httpPort, int32_t socketPort, std::string httpDNS,
                           std::string socketDNS);

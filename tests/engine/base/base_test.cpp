@@ -165,3 +165,33 @@ TEST(Url, ComponentEscapingKeepsOnlyTheUnreservedBytes) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(NumberText, GroupedFormsPutCommasBetweenThousands) {
+  const struct {
+    int64_t value;
+    bool emptyForZero;
+    const char* text;
+  } integers[] = {
+      {0, false, "0"},
+      {0, true, ""},
+      {999, false, "999"},
+      {1500, false, "1,500"},
+      {1250000, true, "1,250,000"},
+      {-1234567, false, "-1,234,567"},
+      {INT64_MIN, false, "-9,223,372,036,854,775,808"},
+  };
+  for (const auto& c : integers) EXPECT_EQ(engine::FormatGrouped(c.value, c.emptyForZero), c.text);
+
+  const std::pair<double, const char*> fixed[] = {
+      {1, "1.00"},           {0.125, "0.13"},
+      {125, "125.00"},       {9.995, "9.99"},
+      {99.999, "100.00"},    {1234.5, "1,234.50"},
+      {-0.001, "0.00"},      {-98765.432, "-98,765.43"},
+      {std::nan(""), "NaN"}, {1e300 * 1e10, "Infinity"},
+  };
+  for (auto [value, text] : fixed) EXPECT_EQ(engine::FormatFixedGrouped(value, 2), text) << value;
+}
+
+}  // namespace

@@ -145,3 +145,49 @@ TEST(TimeSpan, PartsAndOverflow) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(TimeSpanFormat, CompositePatternsOfTheCountdowns) {
+  struct Case {
+    const char* composite;
+    int64_t seconds;
+    const char* text;
+  } cases[] = {
+      {"{0:mm\\:ss}", 0, "00:00"},
+      {"{0:mm\\:ss}", 245, "04:05"},
+      {"{0:mm\\:ss}", 3599, "59:59"},
+      {"{0:hh\\:mm\\:ss}", 3845, "01:04:05"},
+      {"{0:hh\\:mm\\:ss}", 86399, "23:59:59"},
+      {"{0:d\\D\\ hh\\h\\:mm\\m}", 176645, "2D 01h:04m"},
+      {"{0:d\\D\\ hh\\h\\:mm\\m}", 8640000, "100D 00h:00m"},
+      {"left {0:%m}'s {{{0:ss}}}", 61, "left 1's {01}"},
+      {"[{0,8:mm\\:ss}|{0,-6:%s}]", 65, "[   01:05|5     ]"},
+      {"{0:'day 'dd' at 'h}", 90000, "day 01 at 1"},
+      {"{0}", 90061, "1.01:01:01"},
+      {"{0:g}|{0:G}", 3661, "1:01:01|0:01:01:01.0000000"},
+      {"no items", 5, "no items"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(FormatDuration(c.composite, TimeSpan(0, 0, 0, c.seconds)), c.text) << c.composite;
+}
+
+TEST(TimeSpanFormat, CustomPatternsShowFractionsAndNoSign) {
+  const TimeSpan span = TimeSpan(1234567) + TimeSpan(0, 0, 0, 2);  // 2.1234567 s
+  EXPECT_EQ(span.ToString("ss\\.fff"), "02.123");
+  EXPECT_EQ(span.ToString("ss\\.FFFFFFF"), "02.1234567");
+  EXPECT_EQ(TimeSpan(0, 0, 0, 2).ToString("ss\\.FF"), "02.");
+  EXPECT_EQ((-span).ToString("\\-ss"), "-02");
+  EXPECT_EQ((-span).ToString(), "-00:00:02.1234567");
+  EXPECT_EQ(TimeSpan(INT64_MIN).ToString("dddddddd"), "10675199");
+}
+
+TEST(TimeSpanFormat, PatternsThatDoNotParseThrow) {
+  for (const char* composite :
+       {"{0:mm:ss}", "{0:hhh}", "{0:d\\}", "{0:'open}", "{0:x}", "{0:%}", "{0:ddddddddd}",
+        "{0:ffffffff}", "{1:mm}", "{}", "{0", "0}", "{0,x:mm}", "{0,:mm}", "{0:m{m}"})
+    EXPECT_THROW(FormatDuration(composite, TimeSpan(0, 0, 1, 0)), std::invalid_argument)
+        << composite;
+}
+
+}  // namespace

@@ -262,6 +262,24 @@ TEST_F(LifecycleTest, LoadSceneUnloadsAllButThePersistentObjects) {
   EXPECT_TRUE(log.Contains("Nowhere"));
 }
 
+TEST_F(LifecycleTest, AKeptObjectMovesBackIntoTheActiveSceneAndGoesWithItsNextUnload) {
+  SceneManager::RegisterScene("Next", [](Scene&) {});
+  Ref<GameObject> events(GameObject::Create("EventSystem"));
+  GameObject* child = GameObject::Create("child", events.get());
+  DontDestroyOnLoad(events.get());
+  ASSERT_TRUE(SceneManager::LoadScene("Next"));
+  Scene* active = SceneManager::GetActiveScene();
+  LogCapture log;
+  SceneManager::MoveGameObjectToScene(child, active);
+  EXPECT_EQ(log.Count("MoveGameObjectToScene only works for root objects"), 1u);
+  SceneManager::MoveGameObjectToScene(events.get(), active);
+  EXPECT_EQ(events->scene(), active);
+  EXPECT_EQ(child->parent(), events.get());
+  ASSERT_TRUE(SceneManager::LoadScene("Next"));
+  Engine::Tick(0.1f);
+  EXPECT_FALSE(events);
+}
+
 TEST_F(LifecycleTest, ResetDestroysEverythingWithHooks) {
   GameObject::Create("a")->AddComponent<Recorder>();
   Take();

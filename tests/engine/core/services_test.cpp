@@ -115,7 +115,8 @@ TEST_F(ServicesTest, ScriptedGeneratorReplacesTheEngineOne) {
 TEST_F(ServicesTest, ConfigurationFileSetsTheFactsAndKeepsTheRest) {
   const auto file = dataDir() / "app.json";
   std::ofstream(file) << R"({"application": {"version": "2.3.4", "platform": "Android",
-      "installerName": "com.android.vending", "isDebugBuild": true},
+      "installerName": "com.android.vending", "isDebugBuild": true,
+      "supportEmail": "help@example.com"},
       "device": {"model": "Pixel 7"}, "screen": {"width": 720}})";
   const std::string product = Application::productName();
   ASSERT_TRUE(Application::LoadConfiguration(file));
@@ -123,6 +124,7 @@ TEST_F(ServicesTest, ConfigurationFileSetsTheFactsAndKeepsTheRest) {
   EXPECT_EQ(PlatformName(Application::platform()), "Android");
   EXPECT_EQ(Application::installerName(), "com.android.vending");
   EXPECT_TRUE(Application::isDebugBuild());
+  EXPECT_EQ(Application::supportEmail(), "help@example.com");
   EXPECT_EQ(Device::model(), "Pixel 7");
   EXPECT_EQ(Screen::width(), 720);
   EXPECT_EQ(Application::productName(), product);

@@ -269,6 +269,33 @@ TEST_F(FlowTest, AnAnswerFromACallbackIsDroppedOnceItsStateWasLeft) {
   EXPECT_EQ(copy->ActiveStateName(), "Away");
 }
 
+TEST_F(FlowTest, AGraphHandleReachesTheGraphInAnyStateUntilItIsGone) {
+  auto graph = FlowGraphAsset::FromText(R"({
+    "start": "Waiting", "events": ["ANSWER", "LEAVE"],
+    "states": [
+      {"name": "Waiting", "actions": [{"type": "Tests.StartWork", "fields": {"done": "ANSWER"}}],
+       "transitions": [{"event": "LEAVE", "to": "Away"}]},
+      {"name": "Away", "transitions": [{"event": "ANSWER", "to": "Answered"}]},
+      {"name": "Answered"}]})",
+                                        "handle.graph.json");
+  auto copy = engine::Fsm::Create(*graph, nullptr);
+  copy->Start();
+  const FsmStateAction& action = *copy->ActiveState()->Actions()[0];
+  const engine::FsmHandle handle = action.Graph();
+  int runs = 0;
+  auto whileAlive = action.WhileGraphExists([&runs] { ++runs; });
+  EXPECT_EQ(handle.get(), copy.get());
+  copy->Event("LEAVE");
+  handle.SendEvent(engine::FsmEvent::GetFsmEvent("ANSWER"));
+  EXPECT_EQ(copy->ActiveStateName(), "Answered") << "a later state of the same graph";
+  whileAlive();
+  copy.reset();
+  EXPECT_EQ(handle.get(), nullptr);
+  whileAlive();
+  EXPECT_EQ(runs, 1);
+  handle.SendEvent(engine::FsmEvent::GetFsmEvent("ANSWER"));  // goes nowhere
+}
+
 TEST_F(FlowTest, ABroadcastReachesEveryRunningGraph) {
   engine::Fsm* first = Run("Game", "first");
   engine::Fsm* second = Run("Game", "second");

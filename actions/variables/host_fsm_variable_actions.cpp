@@ -1,0 +1,26 @@
+#include "actions/variables/host_fsm_variable_actions.h"
+
+ENGINE_REGISTER_ACTION(GetHostFsmBool, "GetHostFsmBool");
+ENGINE_REGISTER_ACTION(SetHostFsmBool, "SetHostFsmBool");
+ENGINE_REGISTER_ACTION(GetHostFsmColor, "GetHostFsmColor");
+ENGINE_REGISTER_ACTION(SetHostFsmColor, "SetHostFsmColor");
+ENGINE_REGISTER_ACTION(GetHostFsmEnum, "GetHostFsmEnum");
+ENGINE_REGISTER_ACTION(SetHostFsmEnum, "SetHostFsmEnum");
+ENGINE_REGISTER_ACTION(GetHostFsmFloat, "GetHostFsmFloat");
+ENGINE_REGISTER_ACTION(SetHostFsmFloat, "SetHostFsmFloat");
+ENGINE_REGISTER_ACTION(GetHostFsmGameObject, "GetHostFsmGameObject");
+ENGINE_REGISTER_ACTION(SetHostFsmGameObject, "SetHostFsmGameObject");
+ENGINE_REGISTER_ACTION(GetHostFsmInt, "GetHostFsmInt");
+ENGINE_REGISTER_ACTION(SetHostFsmInt, "SetHostFsmInt");
+ENGINE_REGISTER_ACTION(GetHostFsmObject, "GetHostFsmObject");
+ENGINE_REGISTER_ACTION(SetHostFsmObject, "SetHostFsmObject");
+ENGINE_REGISTER_ACTION(GetHostFsmQuaternion, "GetHostFsmQuaternion");
+ENGINE_REGISTER_ACTION(SetHostFsmQuaternion, "SetHostFsmQuaternion");
+ENGINE_REGISTER_ACTION(GetHostFsmRect, "GetHostFsmRect");
+ENGINE_REGISTER_ACTION(SetHostFsmRect, "SetHostFsmRect");
+ENGINE_REGISTER_ACTION(GetHostFsmString, "GetHostFsmString");
+ENGINE_REGISTER_ACTION(SetHostFsmString, "SetHostFsmString");
+ENGINE_REGISTER_ACTION(GetHostFsmVector2, "GetHostFsmVector2");
+ENGINE_REGISTER_ACTION(SetHostFsmVector2, "SetHostFsmVector2");
+ENGINE_REGISTER_ACTION(GetHostFsmVector3, "GetHostFsmVector3");
+ENGINE_REGISTER_ACTION(SetHostFsmVector3, "SetHostFsmVector3");
