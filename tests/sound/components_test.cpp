@@ -8,6 +8,9 @@
 #include "engine/core/game_object.h"
 #include "engine/core/time.h"
 #include "engine/flow/flow_graph.h"
+#include "engine/ui/canvas.h"
+#include "engine/ui/selectable.h"
+#include "sound/components/post_sound_event_component.h"
 #include "sound/components/sound_play_on_event.h"
 #include "sound/components/stop_sound_on_event.h"
 #include "sound/sound_group.h"
@@ -18,10 +21,14 @@ namespace porrel::testing {
 namespace {
 
 using engine::GameObject;
+using Tovrin::PostSoundEventComponent;
 using Tovrin::SoundGroup;
 using Tovrin::SoundManager;
 using Tovrin::SoundPlayOnEvent;
 using Tovrin::StopSoundOnEvent;
+
+// A screen without animations: it appears and disappears within a frame.
+class PlainScreen : public UIToolKit::UIScreenController {};
 
 class SoundComponentsTest : public SoundTest {
  protected:
@@ -147,6 +154,57 @@ TEST_F(SoundComponentsTest, TheActionsPostAndReachTheMixerAndIgnoreEmptyNames) {
   EXPECT_EQ(SoundManager::GetParameter("Music"), 0.5f);
   EXPECT_EQ(graph->Fsm()->Variables().GetFsmFloat("read")->Value(), 0.5f);
   EXPECT_EQ(graph->Fsm()->Variables().GetFsmFloat("kept")->Value(), 7.0f);
+}
+
+TEST_F(SoundComponentsTest, PostOnEventPostsAtItsOneMoment) {
+  using Timing = PostSoundEventComponent::Timing;
+  struct Case {
+    const char* name;
+    Timing when;
+    bool screen, button;
+    size_t posts;  // over a life of start, a click, disabling, enabling, closing and destroying
+  };
+  const Case cases[] = {
+      {"start", Timing::Mono_Start, false, false, 1},
+      {"enable", Timing::Mono_OnEnable, false, false, 2},
+      {"disable", Timing::Mono_OnDisable, false, false, 2},
+      {"destroy", Timing::Mono_OnDestroy, false, false, 1},
+      {"screen closed", Timing::UIScreen_Closed, true, false, 1},
+      {"screen appeared", Timing::UIScreen_Appeared, true, false, 1},
+      {"screen disappearing", Timing::UIScreen_Disappearing, true, false, 1},
+      {"click", Timing::UIButton_Clicked, false, true, 1},
+      {"click without a button", Timing::UIButton_Clicked, false, false, 0},
+      {"closed without a screen", Timing::UIScreen_Closed, false, false, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Heard heard;
+    GameObject* object = GameObject::Create("Poster", nullptr, engine::TransformKind::Rect);
+    object->SetActive(false);
+    UIToolKit::UIScreenController* screen = nullptr;
+    if (c.screen) {
+      object->AddComponent<engine::Canvas>();
+      screen = object->AddComponent<PlainScreen>();
+    }
+    engine::Button* button = c.button ? object->AddComponent<engine::Button>() : nullptr;
+    auto* poster = object->AddComponent<PostSoundEventComponent>();
+    poster->EventName = "BtnSFX";
+    poster->When = c.when;
+    const engine::Ref<GameObject> kept = object;
+    object->SetActive(true);
+    Frames(2, kFrame);
+    if (button) button->onClick().Invoke();
+    object->SetActive(false);
+    object->SetActive(true);
+    Frames(1, kFrame);
+    if (screen) {
+      screen->Close();
+      Frames(2, kFrame);
+    }
+    if (kept.IsAlive()) engine::Destroy(object);  // a closed screen goes by itself
+    Frames(1, kFrame);
+    EXPECT_EQ(heard.names.size(), c.posts);
+  }
 }
 
 }  // namespace
