@@ -2,6 +2,7 @@
 
 #include "engine/base/text.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -67,6 +68,37 @@ std::string FormatGeneral(double value, int precision) {
   } else {
     out += digits.substr(0, exponent + 1) + '.' + digits.substr(exponent + 1);
   }
+  return out;
+}
+
+std::string FormatGrouped(double value, int decimals) {
+  if (std::isnan(value)) return "NaN";
+  if (std::isinf(value)) return value > 0 ? "Infinity" : "-Infinity";
+  decimals = std::max(decimals, 0);
+  // Enough digits beyond the kept ones to tell a half from what lies either side of it.
+  char buf[512];
+  const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, std::fabs(value),
+                                       std::chars_format::fixed, decimals + 20);
+  if (ec != std::errc()) return FormatGeneral(value, 15);
+  const std::string_view text(buf, static_cast<size_t>(end - buf));
+  const size_t point = text.find('.');
+  std::string digits(text.substr(0, point));
+  digits += text.substr(point + 1, static_cast<size_t>(decimals));
+  if (text[point + 1 + static_cast<size_t>(decimals)] >= '5') {  // a half goes away from zero
+    size_t i = digits.size();
+    while (i > 0 && digits[i - 1] == '9') digits[--i] = '0';
+    if (i == 0)
+      digits.insert(digits.begin(), '1');
+    else
+      ++digits[i - 1];
+  }
+  const size_t integerDigits = digits.size() - static_cast<size_t>(decimals);
+  std::string out = value < 0 ? "-" : "";
+  for (size_t i = 0; i < integerDigits; ++i) {
+    if (i > 0 && (integerDigits - i) % 3 == 0) out += ',';
+    out += digits[i];
+  }
+  if (decimals > 0) out += '.' + digits.substr(integerDigits);
   return out;
 }
 

@@ -15,6 +15,10 @@ namespace engine {
 // "Infinity" and "-Infinity".
 std::string FormatGeneral(double value, int precision);
 
+// Fixed-point with "," between groups of three integer digits and exactly `decimals` decimals,
+// a half rounded away from zero: 1234.5 with 2 gives "1,234.50".
+std::string FormatGrouped(double value, int decimals);
+
 // An optional sign and decimal digits, with white space (tab to carriage return, space)
 // before and after. False for anything else and for a value out of range.
 bool TryParseInt32(std::string_view text, int32_t& value);
