@@ -136,7 +136,7 @@ void InstantiateGameObject::OnEnter() {
     run.Fail(e.what());
     return;
   }
-  load.Completed([run, key, failedDueTo](AsyncOperationHandle<engine::GameObject> done) {
+  WhenDone(load, [run, key, failedDueTo](AsyncOperationHandle<engine::GameObject> done) {
     if (Succeeded(done)) {
       engine::GameObject* copy = InstantiateHeld(done);
       run.Info("GameObject " + copy->name() + " instantiated");
@@ -176,7 +176,7 @@ void InstantiateScriptableObject::OnEnter() {
     run.Fail(e.what());
     return;
   }
-  load.Completed([run, key, failedDueTo, clone](AsyncOperationHandle<ScriptableObject> done) {
+  WhenDone(load, [run, key, failedDueTo, clone](AsyncOperationHandle<ScriptableObject> done) {
     if (Succeeded(done)) {
       if (clone) {
         ScriptableObject* copy = ScriptableObject::Instantiate(*done.Result());
@@ -253,7 +253,7 @@ void InstantiateAllScriptableObjects::OnEnter() {
       return;
     }
     if (action) action->loadAsyncOp = load;
-    load.Completed(onLoaded);
+    WhenDone(load, onLoaded);
   };
   AsyncOperationHandle<int64_t> size;
   try {
@@ -263,7 +263,7 @@ void InstantiateAllScriptableObjects::OnEnter() {
     run.Fail(e.what());
     return;
   }
-  size.Completed(onMeasured);
+  WhenDone(size, onMeasured);
 }
 
 // ---- DownloadDependencies ----
@@ -285,7 +285,7 @@ void DownloadDependencies::OnEnter() {
   const std::string key = labelName.Value();
   try {
     if (!waitUntilLoaded) {
-      Content::DownloadDependenciesAsync(key, false);
+      KeepUntilDone(Content::DownloadDependenciesAsync(key, false));
       return;
     }
     auto onDownloaded = [run, key](AsyncOperationHandle<> done, float megabytes) {
@@ -300,37 +300,37 @@ void DownloadDependencies::OnEnter() {
       run.Info("Failed to load dependencies for " + key + sizeText);
       run.Fail(error);
     };
-    Content::GetDownloadSizeAsync(key).Completed(
-        [run, key, onDownloaded](AsyncOperationHandle<int64_t> size) {
-          if (const auto& error = size.OperationException()) {
-            const std::string message = *error;
-            ReleaseFailed(size);
-            run.Fail(message);
-            return;
-          }
-          if (size.Status() != AsyncOperationStatus::Succeeded) {
-            const std::string status = StatusName(size);
-            ReleaseFailed(size);
-            run.Fail(status);
-            return;
-          }
-          const float megabytes = ToMegabytes(size.Result());
-          auto* action = run.Action<DownloadDependencies>();
-          if (action) action->SetDownloadSize(megabytes);
-          run.Info("Attempt to load dependencies for for " + key + ". Total downloading size " +
-                   SizeText(megabytes) + "Mb.");
-          AsyncOperationHandle<> download;
-          try {
-            download = Content::DownloadDependenciesAsync(key, false);
-          } catch (const std::exception& e) {
-            run.Fail(e.what());
-            return;
-          }
-          if (action) action->loadAsyncOp = download;
-          download.Completed([onDownloaded, megabytes](AsyncOperationHandle<> done) {
-            onDownloaded(done, megabytes);
-          });
-        });
+    const AsyncOperationHandle<int64_t> measuring = Content::GetDownloadSizeAsync(key);
+    WhenDone(measuring, [run, key, onDownloaded](AsyncOperationHandle<int64_t> size) {
+      if (const auto& error = size.OperationException()) {
+        const std::string message = *error;
+        ReleaseFailed(size);
+        run.Fail(message);
+        return;
+      }
+      if (size.Status() != AsyncOperationStatus::Succeeded) {
+        const std::string status = StatusName(size);
+        ReleaseFailed(size);
+        run.Fail(status);
+        return;
+      }
+      const float megabytes = ToMegabytes(size.Result());
+      auto* action = run.Action<DownloadDependencies>();
+      if (action) action->SetDownloadSize(megabytes);
+      run.Info("Attempt to load dependencies for for " + key + ". Total downloading size " +
+               SizeText(megabytes) + "Mb.");
+      AsyncOperationHandle<> download;
+      try {
+        download = Content::DownloadDependenciesAsync(key, false);
+      } catch (const std::exception& e) {
+        run.Fail(e.what());
+        return;
+      }
+      if (action) action->loadAsyncOp = download;
+      WhenDone(download, [onDownloaded, megabytes](AsyncOperationHandle<> done) {
+        onDownloaded(done, megabytes);
+      });
+    });
   } catch (const std::exception& e) {
     run.Fail(e.what());
   }
@@ -378,7 +378,7 @@ void GetDownloadableSize::OnEnter() {
   }
   for (auto& query : queries) {
     if (query.IsValid()) {
-      query.Completed(answer);
+      WhenDone(query, answer);
     } else {
       engine::Log::Warning("ERROR!!!");
       if (--tally->count == 0) finish();

@@ -1,13 +1,32 @@
 #include "assets/actions/content_components.h"
 
+#include <vector>
+
 #include "assets/object_async_op_releaser.h"
 #include "engine/content/content.h"
+#include "engine/core/engine.h"
 #include "engine/core/log.h"
 
 namespace Tovrin {
 
 ENGINE_REGISTER_COMPONENT(InstantiateGameObjectComponent, "Tovrin.InstantiateGameObjectComponent");
 ENGINE_REGISTER_COMPONENT(DownloadDependenciesComponent, "Tovrin.DownloadDependenciesComponent");
+
+namespace {
+std::vector<engine::AsyncOperationHandle<>>& Running() {
+  static std::vector<engine::AsyncOperationHandle<>> running;
+  return running;
+}
+void ForgetRunning() { Running().clear(); }
+ENGINE_STATIC_RESET(ForgetRunning);
+}  // namespace
+
+void KeepUntilDone(const engine::AsyncOperationHandle<>& handle) {
+  std::erase_if(Running(), [](const auto& h) { return !h.IsValid(); });  // released meanwhile
+  if (!handle.IsValid() || handle.IsDone()) return;
+  Running().push_back(handle);
+  handle.Completed([](engine::AsyncOperationHandle<> done) { std::erase(Running(), done); });
+}
 
 engine::GameObject* InstantiateHeld(const engine::AsyncOperationHandle<engine::GameObject>& load) {
   engine::GameObject* copy = engine::Instantiate(*load.Result());
@@ -24,21 +43,21 @@ void InstantiateGameObjectComponent::InstantiateGameObjectFromAddress() {
   if (!address.RuntimeKeyIsValid()) return;
   const std::string shown = address.ToString();
   auto load = engine::Content::LoadAssetAsync<engine::GameObject>(address);
-  load.Completed([self = engine::Ref<InstantiateGameObjectComponent>(this), shown,
+  WhenDone(load, [context = engine::Ref<engine::GameObject>(gameObject()), shown,
                   verbose = verbose](engine::AsyncOperationHandle<engine::GameObject> done) {
     if (done.Status() == engine::AsyncOperationStatus::Succeeded && !done.OperationException()) {
       engine::GameObject* copy = InstantiateHeld(done);
-      if (verbose) engine::Log::Info("GameObject " + copy->name() + " instantiated", self.get());
+      if (verbose) engine::Log::Info("GameObject " + copy->name() + " instantiated", context.get());
       return;
     }
     if (verbose) {
       if (const auto& error = done.OperationException())
         engine::Log::Error("Failed to instantiate GameObject " + shown + " due to " + *error,
-                           self.get());
+                           context.get());
       else
         engine::Log::Error("Failed to instantiate GameObject " + shown + ". Operation status " +
                                std::string(engine::ToString(done.Status())),
-                           self.get());
+                           context.get());
     }
     engine::Content::Release(done);
   });
@@ -52,7 +71,7 @@ void InstantiateGameObjectComponent::SetPrefabAddress(const engine::AssetReferen
 
 void DownloadDependenciesComponent::Start() {
   Component::Start();
-  engine::Content::DownloadDependenciesAsync(labelName, false);
+  KeepUntilDone(engine::Content::DownloadDependenciesAsync(labelName, false));
 }
 
 }  // namespace Tovrin

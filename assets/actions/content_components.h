@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 
 #include "engine/content/asset_reference.h"
 #include "engine/content/handle.h"
@@ -8,6 +9,16 @@
 #include "engine/core/game_object.h"
 
 namespace Tovrin {
+
+// Holds an operation until it completes. The content system links to the operations it runs
+// only weakly, so a load that nobody holds would never complete.
+void KeepUntilDone(const engine::AsyncOperationHandle<>& handle);
+// Runs the callback when the operation completes, holding the operation until then.
+template <class T, class F>
+void WhenDone(const engine::AsyncOperationHandle<T>& handle, F callback) {
+  KeepUntilDone(handle);
+  handle.Completed(std::move(callback));
+}
 
 // One copy of a loaded template at the root of the active scene. The copy carries the load
 // handle in an ObjectAsyncOpReleaser, so the template goes with the last of its copies.
