@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 #include <set>
+#include <tuple>
 
 #include "engine/base/base64.h"
 #include "engine/base/guid.h"
@@ -120,6 +121,23 @@ TEST(NumberText, GeneralFormWithSevenDigits) {
       {-std::numeric_limits<double>::infinity(), "-Infinity"},
   };
   for (auto [value, text] : cases) EXPECT_EQ(FormatGeneral(value, 7), text) << value;
+}
+
+TEST(NumberText, GroupedFormWithFixedDecimals) {
+  const std::tuple<double, int, const char*> cases[] = {
+      {1234.5, 2, "1,234.50"},
+      {0.125, 2, "0.13"},  // an exact half goes away from zero
+      {-0.125, 2, "-0.13"},
+      {0.124999, 2, "0.12"},
+      {999.995, 2, "999.99"},      // the double lies below the half
+      {9999.999, 2, "10,000.00"},  // the carry runs through every digit
+      {100, 0, "100"},
+      {1e21, 2, "1,000,000,000,000,000,000,000.00"},
+      {0, 2, "0.00"},
+      {std::numeric_limits<double>::quiet_NaN(), 2, "NaN"},
+  };
+  for (auto [value, decimals, text] : cases)
+    EXPECT_EQ(FormatGrouped(value, decimals), text) << value;
 }
 
 TEST(NumberText, ParsesInvariantNumbers) {
