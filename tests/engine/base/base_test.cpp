@@ -129,7 +129,7 @@ TEST(NumberText, GroupedFormWithFixedDecimals) {
       {0.125, 2, "0.13"},  // an exact half goes away from zero
       {-0.125, 2, "-0.13"},
       {0.124999, 2, "0.12"},
-      {999.995, 2, "999.99"},      // the double lies below the half
+      {2.675, 2, "2.67"},          // the double lies below the half
       {9999.999, 2, "10,000.00"},  // the carry runs through every digit
       {100, 0, "100"},
       {1e21, 2, "1,000,000,000,000,000,000,000.00"},
