@@ -61,6 +61,20 @@ void ContentLoadAction::Run::Error(std::string_view message) const {
   if (verbose_) engine::Log::Error(message, owner_.get());
 }
 
+void ContentLoadAction::Run::Failed(const std::string& failure, const std::string& message) const {
+  Error(failure + " due to " + message);
+  Fail(message);
+}
+
+void ContentLoadAction::Run::LoadFailed(const AsyncOperationHandle<>& done,
+                                        const std::string& failure) const {
+  const std::string line = LoadFailureLine(done, failure);
+  const std::string error = done.OperationException().value_or("Status is " + StatusName(done));
+  ReleaseFailed(done);
+  Error(line);
+  Fail(error);
+}
+
 void ContentLoadAction::Run::Succeed() const { End(&ContentLoadAction::successEvent_); }
 
 void ContentLoadAction::Run::Fail(const std::string& error) const {
@@ -127,31 +141,14 @@ void InstantiateGameObject::Reset() {
 void InstantiateGameObject::OnEnter() {
   const Run run = Begin();
   const std::string key = address.Value();
-  const std::string failedDueTo = "Failed to instantiate GameObject " + key + " due to ";
-  AsyncOperationHandle<engine::GameObject> load;
-  try {
-    load = Content::LoadAssetAsync<engine::GameObject>(key);
-  } catch (const std::exception& e) {
-    run.Error(failedDueTo + e.what());
-    run.Fail(e.what());
-    return;
-  }
-  WhenDone(load, [run, key, failedDueTo](AsyncOperationHandle<engine::GameObject> done) {
-    if (Succeeded(done)) {
-      engine::GameObject* copy = InstantiateHeld(done);
-      run.Info("GameObject " + copy->name() + " instantiated");
-      run.Succeed();
-    } else if (const auto& error = done.OperationException()) {
-      const std::string message = *error;
-      ReleaseFailed(done);
-      run.Error(failedDueTo + message);
-      run.Fail(message);
-    } else {
-      const std::string status = StatusName(done);
-      ReleaseFailed(done);
-      run.Error("Failed to instantiate GameObject " + key + ". Operation status " + status);
-      run.Fail("Status is " + status);
-    }
+  const std::string failure = "Failed to instantiate GameObject " + key;
+  auto load = run.Start(failure, [&] { return Content::LoadAssetAsync<engine::GameObject>(key); });
+  if (!load) return;
+  WhenDone(*load, [run, failure](AsyncOperationHandle<engine::GameObject> done) {
+    if (!Succeeded(done)) return run.LoadFailed(done, failure);
+    engine::GameObject* copy = InstantiateHeld(done);
+    run.Info("GameObject " + copy->name() + " instantiated");
+    run.Succeed();
   });
 }
 
@@ -166,37 +163,20 @@ void InstantiateScriptableObject::Reset() {
 void InstantiateScriptableObject::OnEnter() {
   const Run run = Begin();
   const std::string key = address.Value();
-  const std::string failedDueTo = "Failed to instantiate Scriptable Object " + key + " due to ";
+  const std::string failure = "Failed to instantiate Scriptable Object " + key;
   const bool clone = cloneAfterInstantiate;
-  AsyncOperationHandle<ScriptableObject> load;
-  try {
-    load = Content::LoadAssetAsync<ScriptableObject>(key);
-  } catch (const std::exception& e) {
-    run.Error(failedDueTo + e.what());
-    run.Fail(e.what());
-    return;
-  }
-  WhenDone(load, [run, key, failedDueTo, clone](AsyncOperationHandle<ScriptableObject> done) {
-    if (Succeeded(done)) {
-      if (clone) {
-        ScriptableObject* copy = ScriptableObject::Instantiate(*done.Result());
-        Content::Release(done);
-        run.Info("ScriptableObject " + copy->name() + " instantiated and cloned");
-      } else {
-        run.Info("ScriptableObject " + done.Result()->name() + " instantiated");
-      }
-      run.Succeed();
-    } else if (const auto& error = done.OperationException()) {
-      const std::string message = *error;
-      ReleaseFailed(done);
-      run.Error(failedDueTo + message);
-      run.Fail(message);
+  auto load = run.Start(failure, [&] { return Content::LoadAssetAsync<ScriptableObject>(key); });
+  if (!load) return;
+  WhenDone(*load, [run, failure, clone](AsyncOperationHandle<ScriptableObject> done) {
+    if (!Succeeded(done)) return run.LoadFailed(done, failure);
+    if (clone) {
+      ScriptableObject* copy = ScriptableObject::Instantiate(*done.Result());
+      Content::Release(done);
+      run.Info("ScriptableObject " + copy->name() + " instantiated and cloned");
     } else {
-      const std::string status = StatusName(done);
-      ReleaseFailed(done);
-      run.Error("Failed to instantiate Scriptable Object " + key + ". Operation status " + status);
-      run.Fail("Status is " + status);
+      run.Info("ScriptableObject " + done.Result()->name() + " instantiated");
     }
+    run.Succeed();
   });
 }
 
@@ -211,59 +191,34 @@ void InstantiateAllScriptableObjects::Reset() {
 void InstantiateAllScriptableObjects::OnEnter() {
   const Run run = Begin();
   const std::string key = label.Value();
-  const std::string failedDueTo =
-      "Failed to instantiate all Scriptable Objects with label " + key + " due to ";
+  const std::string failure = "Failed to instantiate all Scriptable Objects with label " + key;
   const bool clone = cloneAfterInstantiate;
-  auto onLoaded = [run, key, failedDueTo,
+  auto onLoaded = [run, key, failure,
                    clone](AsyncOperationHandle<std::vector<ScriptableObject*>> done) {
-    if (Succeeded(done)) {
-      const std::vector<ScriptableObject*> loaded = done.Result();
-      for (ScriptableObject* asset : loaded)
-        if (clone) ScriptableObject::Instantiate(*asset);
-      if (clone) Content::Release(done);
-      run.Info("ScriptableObjects with label " + key +
-               (clone ? " instantiated and cloned. Total " : " instantiated. Total ") +
-               std::to_string(loaded.size()) + " objects");
-      run.Succeed();
-    } else if (const auto& error = done.OperationException()) {
-      const std::string message = *error;
-      ReleaseFailed(done);
-      run.Error(failedDueTo + message);
-      run.Fail(message);
-    } else {
-      const std::string status = StatusName(done);
-      ReleaseFailed(done);
-      run.Error("Failed to instantiate all Scriptable Objects with label " + key +
-                ". Operation status " + status);
-      run.Fail("Status is " + status);
+    if (!Succeeded(done)) return run.LoadFailed(done, failure);
+    const std::vector<ScriptableObject*> loaded = done.Result();
+    if (clone) {
+      for (ScriptableObject* asset : loaded) ScriptableObject::Instantiate(*asset);
+      Content::Release(done);
     }
+    run.Info("ScriptableObjects with label " + key +
+             (clone ? " instantiated and cloned. Total " : " instantiated. Total ") +
+             std::to_string(loaded.size()) + " objects");
+    run.Succeed();
   };
   // The size is measured first; a failed query reads as 0 bytes.
-  auto onMeasured = [run, key, failedDueTo, onLoaded](AsyncOperationHandle<int64_t> size) {
+  auto onMeasured = [run, key, failure, onLoaded](AsyncOperationHandle<int64_t> size) {
     const float megabytes = ToMegabytes(size.Result());
     if (!Succeeded(size)) ReleaseFailed(size);
     auto* action = run.Action<InstantiateAllScriptableObjects>();
     if (action) action->SetDownloadSize(megabytes);
-    AsyncOperationHandle<std::vector<ScriptableObject*>> load;
-    try {
-      load = Content::LoadAssetsAsync<ScriptableObject>(key);
-    } catch (const std::exception& e) {
-      run.Error(failedDueTo + e.what());
-      run.Fail(e.what());
-      return;
-    }
-    if (action) action->loadAsyncOp = load;
-    WhenDone(load, onLoaded);
+    auto load = run.Start(failure, [&] { return Content::LoadAssetsAsync<ScriptableObject>(key); });
+    if (!load) return;
+    if (action) action->loadAsyncOp = *load;
+    WhenDone(*load, onLoaded);
   };
-  AsyncOperationHandle<int64_t> size;
-  try {
-    size = Content::GetDownloadSizeAsync(key);
-  } catch (const std::exception& e) {
-    run.Error(failedDueTo + e.what());
-    run.Fail(e.what());
-    return;
-  }
-  WhenDone(size, onMeasured);
+  auto size = run.Start(failure, [&] { return Content::GetDownloadSizeAsync(key); });
+  if (size) WhenDone(*size, onMeasured);
 }
 
 // ---- DownloadDependencies ----

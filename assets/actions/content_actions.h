@@ -2,7 +2,9 @@
 
 // Flow-graph actions that measure, download and instantiate content by address or label.
 
+#include <exception>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -43,6 +45,21 @@ class ContentLoadAction : public engine::FsmStateAction {
     void Succeed() const;
     // Writes errorCode, then ends a waiting visit with the error event.
     void Fail(const std::string& error) const;
+    // Fail, with the line "<failure> due to <message>".
+    void Failed(const std::string& failure, const std::string& message) const;
+    // A load that did not succeed, named by `failure` ("Failed to instantiate ..."): Fail with
+    // its exception's message, else "Status is <status>"; the handle is released.
+    void LoadFailed(const engine::AsyncOperationHandle<>& done, const std::string& failure) const;
+    // Starts a load; one whose start throws is Failed, and none is returned then.
+    template <class F>
+    auto Start(const std::string& failure, F start) const -> std::optional<decltype(start())> {
+      try {
+        return start();
+      } catch (const std::exception& e) {
+        Failed(failure, e.what());
+        return std::nullopt;
+      }
+    }
 
    private:
     void End(engine::FsmEvent* ContentLoadAction::*event) const;
@@ -78,6 +95,13 @@ class ContentDownloadAction : public ContentLoadAction {
   void OnUpdate() override;
 
  protected:
+  template <class V>
+  void VisitOutputs(V& v) {
+    v("percentage", percentage);
+    v("downloadSpeed", downloadSpeed);
+    v("downloadSpeedFormatted", downloadSpeedFormatted);
+    v("downloadSize", downloadSize);
+  }
   virtual const std::string& ProgressLabel() const = 0;
   void SetDownloadSize(float megabytes);
 
@@ -151,10 +175,7 @@ class InstantiateAllScriptableObjects : public ContentDownloadAction {
     v("onCompleted", onCompleted);
     v("onError", onError);
     v("errorCode", errorCode);
-    v("percentage", percentage);
-    v("downloadSpeed", downloadSpeed);
-    v("downloadSpeedFormatted", downloadSpeedFormatted);
-    v("downloadSize", downloadSize);
+    VisitOutputs(v);
   }
   void Reset() override;
   void OnEnter() override;
@@ -179,10 +200,7 @@ class DownloadDependencies : public ContentDownloadAction {
     v("onComplete", onComplete);
     v("onError", onError);
     v("errorCode", errorCode);
-    v("percentage", percentage);
-    v("downloadSpeed", downloadSpeed);
-    v("downloadSpeedFormatted", downloadSpeedFormatted);
-    v("downloadSize", downloadSize);
+    VisitOutputs(v);
   }
   void Reset() override;
   void OnEnter() override;

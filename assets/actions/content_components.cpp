@@ -28,6 +28,12 @@ void KeepUntilDone(const engine::AsyncOperationHandle<>& handle) {
   handle.Completed([](engine::AsyncOperationHandle<> done) { std::erase(Running(), done); });
 }
 
+std::string LoadFailureLine(const engine::AsyncOperationHandle<>& done,
+                            const std::string& failure) {
+  if (const auto& error = done.OperationException()) return failure + " due to " + *error;
+  return failure + ". Operation status " + std::string(engine::ToString(done.Status()));
+}
+
 engine::GameObject* InstantiateHeld(const engine::AsyncOperationHandle<engine::GameObject>& load) {
   engine::GameObject* copy = engine::Instantiate(*load.Result());
   copy->AddComponent<ObjectAsyncOpReleaser>()->AddHandle(load);
@@ -41,24 +47,16 @@ void InstantiateGameObjectComponent::Start() {
 
 void InstantiateGameObjectComponent::InstantiateGameObjectFromAddress() {
   if (!address.RuntimeKeyIsValid()) return;
-  const std::string shown = address.ToString();
+  const std::string failure = "Failed to instantiate GameObject " + address.ToString();
   auto load = engine::Content::LoadAssetAsync<engine::GameObject>(address);
-  WhenDone(load, [context = engine::Ref<engine::GameObject>(gameObject()), shown,
+  WhenDone(load, [context = engine::Ref<engine::GameObject>(gameObject()), failure,
                   verbose = verbose](engine::AsyncOperationHandle<engine::GameObject> done) {
     if (done.Status() == engine::AsyncOperationStatus::Succeeded && !done.OperationException()) {
       engine::GameObject* copy = InstantiateHeld(done);
       if (verbose) engine::Log::Info("GameObject " + copy->name() + " instantiated", context.get());
       return;
     }
-    if (verbose) {
-      if (const auto& error = done.OperationException())
-        engine::Log::Error("Failed to instantiate GameObject " + shown + " due to " + *error,
-                           context.get());
-      else
-        engine::Log::Error("Failed to instantiate GameObject " + shown + ". Operation status " +
-                               std::string(engine::ToString(done.Status())),
-                           context.get());
-    }
+    if (verbose) engine::Log::Error(LoadFailureLine(done, failure), context.get());
     engine::Content::Release(done);
   });
 }

@@ -20,6 +20,10 @@ void WhenDone(const engine::AsyncOperationHandle<T>& handle, F callback) {
   handle.Completed(std::move(callback));
 }
 
+// The log line of a load that did not succeed, named by `failure` ("Failed to instantiate ..."):
+// "<failure> due to <message>", or "<failure>. Operation status <status>" without a message.
+std::string LoadFailureLine(const engine::AsyncOperationHandle<>& done, const std::string& failure);
+
 // One copy of a loaded template at the root of the active scene. The copy carries the load
 // handle in an ObjectAsyncOpReleaser, so the template goes with the last of its copies.
 engine::GameObject* InstantiateHeld(const engine::AsyncOperationHandle<engine::GameObject>& load);

@@ -86,6 +86,20 @@ class ContentActionsTest : public porrel::testing::RemoteContentTest {
             {"options", {{"crc", made.crc}, {"retryCount", 1}}}};
   }
 
+  // The probe "<label> probe" of the remote bundle <label>, under the label <label>.
+  static json RemoteProbeAsset(const std::string& label) {
+    return {{"address", label + " probe"},
+            {"type", "Tests.RemoteProbe"},
+            {"bundle", label},
+            {"path", "probe.asset.json"},
+            {"labels", {label}}};
+  }
+  void StartWithRemoteLabel(const std::string& label, int64_t size = -1) {
+    StartContent(
+        json::array({RemoteBundle(label, {Probe("probe.asset.json", label + " probe")}, size)}),
+        json::array({RemoteProbeAsset(label)}));
+  }
+
   // Runs a graph of one state "Work" with the action; its events lead to states of the same
   // name, "FINISHED" to "Finished". Variables: err, label, percentage, size, speed, speedText.
   engine::Fsm* RunAction(const std::string& type, json fields) {
@@ -330,12 +344,7 @@ TEST_F(ContentActionsTest, AllDataAssetsOfALabelAreClonedInOrder) {
 }
 
 TEST_F(ContentActionsTest, DownloadDependenciesReportsItsSizeAndEndsOnceTheBundlesAreHeld) {
-  StartContent({RemoteBundle("levels", {Probe("probe.asset.json", "Level Probe")}, 2500000)},
-               {{{"address", "Level Probe"},
-                 {"type", "Tests.RemoteProbe"},
-                 {"bundle", "levels"},
-                 {"path", "probe.asset.json"},
-                 {"labels", {"levels"}}}});
+  StartWithRemoteLabel("levels", 2500000);
   LogCapture log;
   engine::Fsm* fsm =
       RunAction("Tovrin.DownloadDependencies", {{"labelName", "levels"},
@@ -369,12 +378,7 @@ TEST_F(ContentActionsTest, DownloadDependenciesReportsItsSizeAndEndsOnceTheBundl
 }
 
 TEST_F(ContentActionsTest, DownloadDependenciesWithoutWaitingFinishesAtOnceAndWritesNothing) {
-  StartContent({RemoteBundle("levels", {Probe("probe.asset.json", "Level Probe")})},
-               {{{"address", "Level Probe"},
-                 {"type", "Tests.RemoteProbe"},
-                 {"bundle", "levels"},
-                 {"path", "probe.asset.json"},
-                 {"labels", {"levels"}}}});
+  StartWithRemoteLabel("levels");
   engine::Fsm* fsm =
       RunAction("Tovrin.DownloadDependencies", {{"labelName", "levels"},
                                                 {"onComplete", "DONE"},
@@ -393,12 +397,8 @@ TEST_F(ContentActionsTest, TheDownloadableSizeIsTheSumOfTheQueriesThatSucceeded)
   const std::vector<std::pair<std::string, int64_t>> sizes = {
       {"a", 1000000}, {"b", 2500000}, {"c", 500000}};
   for (const auto& [name, size] : sizes) {
-    bundles.push_back(RemoteBundle(name, {Probe("probe.asset.json", name)}, size));
-    assets.push_back({{"address", name + " probe"},
-                      {"type", "Tests.RemoteProbe"},
-                      {"bundle", name},
-                      {"path", "probe.asset.json"},
-                      {"labels", {name}}});
+    bundles.push_back(RemoteBundle(name, {Probe("probe.asset.json", name + " probe")}, size));
+    assets.push_back(RemoteProbeAsset(name));
   }
   StartContent(bundles, assets);
   struct Case {
@@ -451,12 +451,7 @@ TEST_F(ContentActionsTest, TheEditorHidesTheSettingsAndEventsOfAnActionThatDoesN
 }
 
 TEST_F(ContentActionsTest, TheComponentsInstantiateAndDownloadBeforeTheirFirstFrame) {
-  StartContent({RemoteBundle("levels", {Probe("probe.asset.json", "Level Probe")})},
-               {{{"address", "Level Probe"},
-                 {"type", "Tests.RemoteProbe"},
-                 {"bundle", "levels"},
-                 {"path", "probe.asset.json"},
-                 {"labels", {"levels"}}}});
+  StartWithRemoteLabel("levels");
   LogCapture log;
   GameObject* holder = GameObject::Create("Holder");
   auto* box = holder->AddComponent<Tovrin::InstantiateGameObjectComponent>();
