@@ -48,7 +48,8 @@ std::string Lower(std::string_view s) {
 
 bool IsLoopbackHost(std::string host) {
   host = Lower(host);
-  if (host == "localhost") return true;
+  // libcurl answers names under "localhost" itself with loopback addresses, never asking DNS.
+  if (host == "localhost" || host.ends_with(".localhost")) return true;
   if (host.size() > 2 && host.front() == '[' && host.back() == ']')
     host = host.substr(1, host.size() - 2);
   in_addr v4{};

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 #include <set>
+#include <tuple>
 
 #include "engine/base/base64.h"
 #include "engine/base/guid.h"
@@ -122,6 +123,29 @@ TEST(NumberText, GeneralFormWithSevenDigits) {
   for (auto [value, text] : cases) EXPECT_EQ(FormatGeneral(value, 7), text) << value;
 }
 
+TEST(NumberText, GroupedFormWithFixedDecimals) {
+  const std::tuple<double, int, const char*> cases[] = {
+      {1234.5, 2, "1,234.50"},
+      {0.125, 2, "0.13"},  // an exact half goes away from zero
+      {-0.125, 2, "-0.13"},
+      {0.124999, 2, "0.12"},
+      {2.675, 2, "2.67"},          // the double lies below the half
+      {9999.999, 2, "10,000.00"},  // the carry runs through every digit
+      {100, 0, "100"},
+      {1e21, 2, "1,000,000,000,000,000,000,000.00"},
+      {0, 2, "0.00"},
+      {std::numeric_limits<double>::quiet_NaN(), 2, "NaN"},
+      {125, 2, "125.00"},
+      {-0.001, 2, "0.00"},  // no sign on what rounds to zero
+      {-98765.432, 2, "-98,765.43"},
+      {9.995, 2, "9.99"},
+      {99.999, 2, "100.00"},
+      {1e300 * 1e10, 2, "Infinity"},
+  };
+  for (auto [value, decimals, text] : cases)
+    EXPECT_EQ(FormatFixedGrouped(value, decimals), text) << value;
+}
+
 TEST(NumberText, ParsesInvariantNumbers) {
   int32_t i;
   EXPECT_TRUE(TryParseInt32(" -42\t", i));
@@ -168,7 +192,7 @@ TEST(Url, ComponentEscapingKeepsOnlyTheUnreservedBytes) {
 
 namespace {
 
-TEST(NumberText, GroupedFormsPutCommasBetweenThousands) {
+TEST(NumberText, GroupedIntegersPutCommasBetweenThousands) {
   const struct {
     int64_t value;
     bool emptyForZero;
@@ -183,15 +207,6 @@ TEST(NumberText, GroupedFormsPutCommasBetweenThousands) {
       {INT64_MIN, false, "-9,223,372,036,854,775,808"},
   };
   for (const auto& c : integers) EXPECT_EQ(engine::FormatGrouped(c.value, c.emptyForZero), c.text);
-
-  const std::pair<double, const char*> fixed[] = {
-      {1, "1.00"},           {0.125, "0.13"},
-      {125, "125.00"},       {9.995, "9.99"},
-      {99.999, "100.00"},    {1234.5, "1,234.50"},
-      {-0.001, "0.00"},      {-98765.432, "-98,765.43"},
-      {std::nan(""), "NaN"}, {1e300 * 1e10, "Infinity"},
-  };
-  for (auto [value, text] : fixed) EXPECT_EQ(engine::FormatFixedGrouped(value, 2), text) << value;
 }
 
 }  // namespace

@@ -267,6 +267,9 @@ TEST_F(WebRequestTest, PlainHttpGoesToLoopbackOnlyAndBadAddressesFailBeforeAnyTr
       {"127.0.0.1:" + port + "/echo", ""},
       {"http://127.0.0.2:" + std::to_string(ClosedPort()) + "/", ""},
       {"http://[::1]:" + std::to_string(ClosedPort()) + "/", ""},
+      {"http://cdn.localhost:" + port + "/echo", ""},
+      {"http://localhost.example.com/", kPlainHttpError},
+      {"http://notlocalhost/", kPlainHttpError},
   };
   std::vector<WebRequest> requests;
   for (const auto& c : cases) {
@@ -292,6 +295,7 @@ TEST_F(WebRequestTest, PlainHttpGoesToLoopbackOnlyAndBadAddressesFailBeforeAnyTr
   EXPECT_EQ(requests[11].result(), WebRequestResult::Success) << requests[11].error();
   EXPECT_EQ(requests[13].result(), WebRequestResult::Success) << requests[13].error();
   EXPECT_EQ(requests[14].result(), WebRequestResult::Success) << requests[14].error();
+  EXPECT_EQ(requests[17].result(), WebRequestResult::Success) << requests[17].error();
 
   EXPECT_FALSE(WebRequest::plainHttpAllowed());
   WebRequest::SetPlainHttpAllowed(true);

@@ -1,0 +1,317 @@
+#include "assets/remote/s3_bundle_provider.h"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <stdexcept>
+#include <system_error>
+
+#include "engine/base/url.h"
+#include "engine/content/content.h"
+#include "engine/content/safe_path.h"
+#include "engine/core/file_io.h"
+#include "engine/core/log.h"
+
+namespace Tovrin {
+namespace {
+
+using engine::AssetBundle;
+using engine::Log;
+using engine::WebRequest;
+
+using UrlHandle = std::unique_ptr<CURLU, decltype(&curl_url_cleanup)>;
+
+// A URL with a scheme and a host, or none (with the reason in why).
+UrlHandle ParseUrl(std::string_view text, std::string* why = nullptr) {
+  UrlHandle url(curl_url(), curl_url_cleanup);
+  if (!url) {
+    if (why) *why = "out of memory";
+    return UrlHandle(nullptr, curl_url_cleanup);
+  }
+  if (CURLUcode rc = curl_url_set(url.get(), CURLUPART_URL, std::string(text).c_str(), 0)) {
+    if (why) *why = std::string("Invalid URL: ") + curl_url_strerror(rc);
+    return UrlHandle(nullptr, curl_url_cleanup);
+  }
+  return url;
+}
+
+std::string UrlPart(CURLU* url, CURLUPart which) {
+  char* text = nullptr;
+  std::string value;
+  if (curl_url_get(url, which, &text, 0) == CURLUE_OK && text) value = text;
+  curl_free(text);
+  return value;
+}
+
+// A hash that may name a file: 32 hexadecimal digits, lower-cased.
+std::optional<std::string> CacheKey(const std::string& hash) {
+  if (hash.size() != 32) return std::nullopt;
+  std::string key;
+  for (unsigned char c : hash) {
+    if (!std::isxdigit(c)) return std::nullopt;
+    key += static_cast<char>(std::tolower(c));
+  }
+  return key;
+}
+
+}  // namespace
+
+std::string UrlForLog(std::string_view url) {
+  UrlHandle parsed = ParseUrl(url);
+  if (!parsed) {
+    const size_t end = url.find_first_of("?#");
+    std::string shown(url.substr(0, end));
+    if (end != std::string_view::npos && url[end] == '?') shown += "?...";
+    return shown;
+  }
+  std::string shown =
+      UrlPart(parsed.get(), CURLUPART_SCHEME) + "://" + UrlPart(parsed.get(), CURLUPART_HOST);
+  if (std::string port = UrlPart(parsed.get(), CURLUPART_PORT); !port.empty()) shown += ":" + port;
+  shown += UrlPart(parsed.get(), CURLUPART_PATH);
+  if (!UrlPart(parsed.get(), CURLUPART_QUERY).empty()) shown += "?...";
+  return shown;
+}
+
+// ---- S3AssetBundleResource ----
+
+void S3AssetBundleResource::Start(engine::ProvideHandle provideHandle,
+                                  TakeOwnership takeOwnership) {
+  retries_ = 0;
+  assetBundle_.reset();
+  downloadHandler_.reset();
+  provideHandle_ = std::move(provideHandle);
+  takeOwnership_ = std::move(takeOwnership);
+  options_ = provideHandle_->location().options;
+  asyncOperation_.reset();
+  provideHandle_->SetProgressCallback([this] { return PercentComplete(); });
+  BeginOperation();
+}
+
+void S3AssetBundleResource::BeginOperation() {
+  const engine::CatalogBundle& location = provideHandle_->location();
+  if (location.path.empty()) {
+    asyncOperation_.reset();
+    Complete(false, false, "path to AssetbundleProvider is either null or empty");
+    return;
+  }
+  if (auto file = S3BundleProvider::LocalFile(location)) {
+    std::string why;
+    auto bundle = AssetBundle::LoadFromFile(*file, Crc(), Label(), why);
+    if (!bundle) Log::Warning(why);
+    LocalRequestOperationCompleted(std::move(bundle));
+    return;
+  }
+  if (auto cached = S3BundleProvider::CacheFile(location)) {
+    std::error_code ec;
+    if (std::filesystem::is_regular_file(*cached, ec) && LoadFromCache(*cached)) return;
+  }
+  std::string why;
+  std::optional<WebRequest> request = CreateWebRequest(&why);
+  if (!request) {
+    Complete(false, false,
+             "RemoteAssetBundleProvider unable to load from url " + UrlForLog(location.path) +
+                 ", result='" + why + "'.");
+    return;
+  }
+  asyncOperation_ = std::move(*request);
+  // The request goes with this resource, and its callback with it.
+  asyncOperation_->Send([this](WebRequest& done) { WebRequestOperationCompleted(done); });
+}
+
+std::optional<WebRequest> S3AssetBundleResource::CreateWebRequest(std::string* why) const {
+  std::string url = provideHandle_->location().path;
+  if (!ParseUrl(url, why)) return std::nullopt;
+  if (!options_) return WebRequest::Get(url);
+  const float retryCount = static_cast<float>(std::max(options_->retryCount, 0));
+  if (retryCount * 0.5f < static_cast<float>(retries_)) {
+    auto backup = ComputeSecondaryLocation(url);
+    if (!backup) {
+      *why = "no backup host can be made from the URL";
+      return std::nullopt;
+    }
+    url = std::move(*backup);
+  }
+  WebRequest request = WebRequest::Get(url);
+  if (options_->timeout > 0) request.SetTimeout(options_->timeout);
+  if (options_->redirectLimit > 0) request.SetRedirectLimit(options_->redirectLimit);
+  return request;
+}
+
+bool S3AssetBundleResource::LoadFromCache(const std::filesystem::path& file) {
+  std::string why;
+  auto bundle = AssetBundle::LoadFromFile(file, Crc(), Label(), why);
+  if (!bundle) {
+    std::error_code ec;
+    std::filesystem::remove(file, ec);
+    Log::Warning("The cached copy of " + Label() + " is damaged and is downloaded again: " + why);
+    return false;
+  }
+  downloadHandler_ = std::make_unique<BundleDownloadHandler>();
+  downloadHandler_->bundle = std::move(bundle);
+  Complete(true, true, std::nullopt);
+  return true;
+}
+
+void S3AssetBundleResource::LocalRequestOperationCompleted(std::unique_ptr<AssetBundle> bundle) {
+  assetBundle_ = std::move(bundle);
+  const bool loaded = assetBundle_ != nullptr;
+  Complete(true, loaded, std::nullopt);
+}
+
+void S3AssetBundleResource::WebRequestOperationCompleted(WebRequest& request) {
+  // Everything is read from the request first: a retry replaces it.
+  const std::string url = request.url();
+  std::string error = request.error();
+  std::unique_ptr<BundleDownloadHandler> handler;
+  if (error.empty()) {
+    const std::string& bytes = request.text();
+    std::string why;
+    if (auto bundle = AssetBundle::LoadFromMemory(bytes, Crc(), Label(), why)) {
+      handler = std::make_unique<BundleDownloadHandler>();
+      handler->bundle = std::move(bundle);
+      if (auto file = S3BundleProvider::CacheFile(provideHandle_->location()))
+        if (!engine::WriteFileAtomically(*file, bytes))
+          Log::Warning("The download of " + Label() + " could not be kept in the cache (" +
+                       file->string() + ")");
+    } else {
+      error = why;
+    }
+  }
+  if (error.empty()) {
+    downloadHandler_ = std::move(handler);
+    Complete(true, true, std::nullopt);
+    return;
+  }
+  downloadHandler_.reset();
+  const int32_t previous = retries_++;
+  const int32_t retryCount = options_ ? std::max(options_->retryCount, 0) : 0;
+  if (previous < retryCount) {
+    Log::Info("Web request " + UrlForLog(url) + " failed with error '" + error + "', retrying (" +
+              std::to_string(retries_) + "/" + std::to_string(retryCount) + ")...");
+    BeginOperation();
+    return;
+  }
+  Complete(false, false,
+           "RemoteAssetBundleProvider unable to load from url " + UrlForLog(url) + ", result='" +
+               error + "'.");
+}
+
+void S3AssetBundleResource::Complete(bool giveResource, bool success,
+                                     std::optional<std::string> error) {
+  const engine::ProvideHandle handle = *provideHandle_;
+  std::unique_ptr<S3AssetBundleResource> self = takeOwnership_ ? takeOwnership_() : nullptr;
+  handle.Complete(giveResource ? std::move(self) : nullptr, success, std::move(error));
+}
+
+engine::AssetBundle* S3AssetBundleResource::GetAssetBundle() {
+  if (assetBundle_) return assetBundle_.get();
+  if (downloadHandler_) {
+    assetBundle_ = std::move(downloadHandler_->bundle);
+    downloadHandler_.reset();
+  }
+  return assetBundle_.get();
+}
+
+float S3AssetBundleResource::PercentComplete() const {
+  return asyncOperation_ ? asyncOperation_->downloadProgress() : 0.0f;
+}
+
+void S3AssetBundleResource::Unload() {
+  assetBundle_.reset();
+  downloadHandler_.reset();
+  asyncOperation_.reset();
+}
+
+std::optional<std::string> S3AssetBundleResource::ComputeSecondaryLocation(std::string_view path) {
+  UrlHandle url = ParseUrl(path);
+  if (!url) return std::nullopt;
+  std::string host = UrlPart(url.get(), CURLUPART_HOST);
+  if (host.empty()) return std::nullopt;
+  host.insert(std::min(host.find('.'), host.size()), "-bck");
+  if (curl_url_set(url.get(), CURLUPART_HOST, host.c_str(), 0) != CURLUE_OK) return std::nullopt;
+  return UrlPart(url.get(), CURLUPART_URL);
+}
+
+std::optional<uint32_t> S3AssetBundleResource::Crc() const {
+  return options_ ? options_->crc : std::nullopt;
+}
+
+std::string S3AssetBundleResource::Label() const {
+  const engine::CatalogBundle& location = provideHandle_->location();
+  return "bundle '" + location.name + "' (" + UrlForLog(location.path) + ")";
+}
+
+// ---- S3BundleProvider ----
+
+void S3BundleProvider::Provide(engine::ProvideHandle handle) {
+  auto resource = std::make_unique<S3AssetBundleResource>();
+  S3AssetBundleResource* started = resource.get();
+  pending_.push_back(std::move(resource));
+  started->Start(std::move(handle), [this, started] {
+    auto it = std::find_if(pending_.begin(), pending_.end(),
+                           [started](const auto& p) { return p.get() == started; });
+    if (it == pending_.end()) return std::unique_ptr<S3AssetBundleResource>();
+    std::unique_ptr<S3AssetBundleResource> taken = std::move(*it);
+    pending_.erase(it);
+    return taken;
+  });
+}
+
+int64_t S3BundleProvider::GetDownloadSize(const engine::CatalogBundle& location) const {
+  std::error_code ec;
+  if (LocalFile(location)) return 0;
+  if (auto cached = CacheFile(location); cached && std::filesystem::is_regular_file(*cached, ec))
+    return 0;
+  return location.size;
+}
+
+void S3BundleProvider::Release(const engine::CatalogBundle* location,
+                               engine::IAssetBundleResource* asset) {
+  if (!location) throw std::invalid_argument("Value cannot be null. (Parameter 'location')");
+  if (!asset) {
+    Log::Warning("Releasing null asset bundle from location " + UrlForLog(location->path) +
+                 ".  This is an indication that the bundle failed to load.");
+    return;
+  }
+  if (auto* resource = dynamic_cast<S3AssetBundleResource*>(asset)) resource->Unload();
+}
+
+std::optional<std::filesystem::path> S3BundleProvider::CacheFile(
+    const engine::CatalogBundle& location) {
+  if (!location.options || engine::Content::cacheRoot().empty()) return std::nullopt;
+  auto key = CacheKey(location.options->hash);
+  if (!key) return std::nullopt;
+  char crc[9];
+  std::snprintf(crc, sizeof crc, "%08x", location.options->crc.value_or(0));
+  return engine::ResolveUnder(engine::Content::cacheRoot(), "bundles/" + *key + "-" + crc + ".zip",
+                              nullptr);
+}
+
+std::optional<std::filesystem::path> S3BundleProvider::LocalFile(
+    const engine::CatalogBundle& location) {
+  // A URL never names a file; any other path is a name under the content root.
+  if (!engine::UrlScheme(location.path).empty() || engine::Content::contentRoot().empty())
+    return std::nullopt;
+  auto file = engine::ResolveUnder(engine::Content::contentRoot(), location.path, nullptr);
+  std::error_code ec;
+  if (!file || !std::filesystem::is_regular_file(std::filesystem::symlink_status(*file, ec)))
+    return std::nullopt;
+  return file;
+}
+
+// ---- AddS3BundleProvider ----
+
+ENGINE_REGISTER_COMPONENT(AddS3BundleProvider, "Tovrin.AddS3BundleProvider");
+
+void AddS3BundleProvider::Awake() {
+  Component::Awake();
+  Log::Info("Add S3BundleProvider");
+  // A scene loaded again wakes another copy; the provider is made once.
+  for (engine::ResourceProvider* provider : engine::Content::ResourceProviders())
+    if (provider->ProviderId() == S3BundleProvider::kId) return;
+  engine::Content::AddResourceProvider(std::make_unique<S3BundleProvider>());
+}
+
+}  // namespace Tovrin
