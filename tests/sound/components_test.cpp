@@ -64,7 +64,7 @@ TEST_F(SoundComponentsTest, PlayOnEventTakesItsExactNameAtMostOncePerThrottle) {
   auto* player = object->AddComponent<SoundPlayOnEvent>();
   player->eventName = "HornSFX";
   player->throttle = 1;
-  Runs runs{group};
+  Runs runs{group, nullptr, 0};
 
   AdvanceTo(5.0);
   SoundManager::PostEvent("HornSFX", 1);
