@@ -17,7 +17,19 @@ nlohmann::json Exchange(engine::WebRequest request) {
 
 }  // namespace
 
-FakeGameServer::FakeGameServer() : server_(ServerScript("game_server.py").string()) {}
+namespace {
+
+std::vector<std::string> HostArguments(const std::vector<std::string>& hosts) {
+  if (hosts.empty()) return {};
+  std::string joined;
+  for (const std::string& host : hosts) joined += (joined.empty() ? "" : ",") + host;
+  return {"--hosts", joined};
+}
+
+}  // namespace
+
+FakeGameServer::FakeGameServer(const std::vector<std::string>& hosts)
+    : server_(ServerScript("game_server.py").string(), HostArguments(hosts)) {}
 
 nlohmann::json FakeGameServer::Control(const nlohmann::json& settings) {
   return Exchange(
