@@ -15,10 +15,6 @@ nlohmann::json Exchange(engine::WebRequest request) {
   return nlohmann::json::parse(request.text());
 }
 
-}  // namespace
-
-namespace {
-
 std::vector<std::string> HostArguments(const std::vector<std::string>& hosts) {
   if (hosts.empty()) return {};
   std::string joined;
