@@ -154,6 +154,9 @@ class Control:
         "serverTime": "a fixed server time (ISO 8601), or null for the clock",
         "playerFields": "fields merged into every player model",
         "serverList": "fields merged into the server list reply",
+        "replyFields": "per request path: fields merged into every reply message (a status, "
+                       "the maintenance flag, null for none)",
+        "statusConfig": "fields merged into the server status config",
         "heartbeatStatus": "HTTP status of /heartbeat (default 200)",
         "heartbeats": "per listening address: an HTTP status, {status, delay} (seconds before "
                       "the answer), \"stall\" (no answer for STALL_SECONDS) or \"refuse\" (the "
@@ -173,6 +176,8 @@ class Control:
         self.server_time = None
         self.player_fields = {}
         self.server_list = {}
+        self.reply_fields = {}
+        self.status_config = {}
         self.heartbeat_status = 200
         self.heartbeats = {}
 
@@ -197,6 +202,7 @@ class Control:
             "serverTimeOffsetMs": self.server_time_offset_ms,
             "serverTime": self.server_time.isoformat() if self.server_time else None,
             "playerFields": self.player_fields, "serverList": self.server_list,
+            "replyFields": self.reply_fields, "statusConfig": self.status_config,
             "heartbeatStatus": self.heartbeat_status, "heartbeats": self.heartbeats,
         }
 
@@ -253,6 +259,10 @@ class GameState:
                 player.update(c.player_fields)
         if "serverList" in settings:
             c.server_list = dict(settings["serverList"])
+        if "replyFields" in settings:
+            c.reply_fields = {path: dict(fields) for path, fields in settings["replyFields"].items()}
+        if "statusConfig" in settings:
+            c.status_config = dict(settings["statusConfig"])
         if "heartbeats" in settings:
             heartbeats = dict(settings["heartbeats"])
             for host, answer in heartbeats.items():
@@ -356,6 +366,7 @@ def handle_status(state, message):
         "configLocMaintenanceMessage": {},
         "configMaintenanceEndDate": format_date(state.server_now()),
     }
+    config.update(state.control.status_config)
     return reply(state, response_class(message.get("_class")), message,
                  responseServerMaintenance=False, responseConfigServerStatus=config)
 
@@ -458,10 +469,13 @@ def answer(state, path, body, record):
         if not record["signatureValid"] or packet.get("requestID") != message.get("requestID"):
             raise Rejected(BAD_SIGNATURE_STATUS)
         if path == PATH_STATUS:
-            return handle_status(state, message)
-        if path == PATH_LOGIN:
-            return handle_login(state, message)
-        return handle_message(state, message, player)
+            answered = handle_status(state, message)
+        elif path == PATH_LOGIN:
+            answered = handle_login(state, message)
+        else:
+            answered = handle_message(state, message, player)
+        answered.update(state.control.reply_fields.get(path, {}))
+        return answered
     except Rejected as r:
         return reply(state, r.reply_class or response_class(message.get("_class")), message,
                      status=r.status)

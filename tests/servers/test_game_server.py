@@ -234,6 +234,19 @@ class ServerTest(unittest.TestCase):
         self.control(reset=True)
         self.assertEqual(self.client.head("/heartbeat").status_code, 200)
 
+    def test_reply_fields_and_status_config(self):
+        request = message(gs.GAME_REQUEST + "RequestServerStatus")
+        self.control(replyFields={gs.PATH_STATUS: {"responseStatus": None,
+                                                   "responseServerMaintenance": True}},
+                     statusConfig={"configMinClientVersions": {"ios": "2.0"}})
+        status = self.send(gs.PATH_STATUS, request)
+        self.assertIsNone(status["responseStatus"])
+        self.assertTrue(status["responseServerMaintenance"])
+        self.assertEqual(status["responseConfigServerStatus"]["configMinClientVersions"],
+                         {"ios": "2.0"})
+        login = self.send(gs.PATH_LOGIN, guest_login())
+        self.assertEqual(login["responseStatus"], "SUCCESS", "other paths untouched")
+
     def test_heartbeats_per_address(self):
         refused = []
         self.client.application.config["GAME"].on_refused = refused.append
