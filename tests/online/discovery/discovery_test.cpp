@@ -247,12 +247,13 @@ TEST_F(DiscoveryTest, EveryCandidateFailingIsOneErrorAfterTheLast) {
 
   // A new search counts its own failures only.
   server().Control(
-      {{"heartbeats", {{"127.0.0.2", 200}, {"127.0.0.3", "refuse"}, {"127.0.0.4", 404}}}});
+      {{"heartbeats", {{"127.0.0.2", 404}, {"127.0.0.3", "refuse"}, {"127.0.0.4", 404}}}});
   graph->fsm().Event("RETRY");
   EXPECT_EQ(graph->state(), "Run");
   ASSERT_TRUE(Settle(*graph));
-  EXPECT_EQ(graph->state(), "Found") << graph->String("error");
-  EXPECT_EQ(graph->action<ServerSearch>().urlsFailed, 2);
+  EXPECT_EQ(graph->state(), "Failed");
+  EXPECT_EQ(graph->action<ServerSearch>().urlsFailed, 3);
+  EXPECT_EQ(log.Count(LogLevel::Error), 2u);
 }
 
 TEST_F(DiscoveryTest, AHttpDnsIsTheOnlyCandidateAndReachesTheGameClient) {
