@@ -91,25 +91,13 @@ void FacebookRequestUsername::OnEnter() {
   Finish();
 }
 
-void AppleLogin::Reset() {
-  onSuccess = onFailed = nullptr;
-  appleUserId = engine::FsmString::None();
-  errorCode = engine::FsmString::None();
-}
-
-void AppleLogin::OnEnter() {
-  errorCode.SetValue(kUnsupportedPlatform);
-  SendEvent(onFailed);
-  Finish();
-}
-
-void AppleQuickLogin::Reset() {
+void AppleLoginBase::Reset() {
   appleUserId = engine::FsmString::None();
   onSuccess = onFailed = nullptr;
   errorCode = engine::FsmString::None();
 }
 
-void AppleQuickLogin::OnEnter() {
+void AppleLoginBase::OnEnter() {
   errorCode.SetValue(kUnsupportedPlatform);
   SendEvent(onFailed);
   Finish();

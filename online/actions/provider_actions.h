@@ -143,34 +143,34 @@ class AppleSignInInit : public engine::FsmStateAction {
   void OnEnter() override { Finish(); }
 };
 
-class AppleLogin : public engine::FsmStateAction {
+// What the two Apple logins share: with no provider, each fails as unsupported.
+class AppleLoginBase : public engine::FsmStateAction {
  public:
+  engine::FsmString appleUserId;
   engine::FsmEvent* onSuccess = nullptr;
   engine::FsmEvent* onFailed = nullptr;
-  engine::FsmString appleUserId;
   engine::FsmString appleLoginToken;
   engine::FsmString errorCode;
 
-  template <class V>
-  void VisitFields(V& v) {
-    v("onSuccess", onSuccess);
-    v("onFailed", onFailed);
-    v("appleUserId", appleUserId);
-    v("appleLoginToken", appleLoginToken);
-    v("errorCode", errorCode);
-  }
+  // Clears all but `appleLoginToken`.
   void Reset() override;
   void OnEnter() override;
 };
 
-class AppleQuickLogin : public engine::FsmStateAction {
+class AppleLogin : public AppleLoginBase {
  public:
-  engine::FsmString appleUserId;
-  engine::FsmEvent* onSuccess = nullptr;
-  engine::FsmEvent* onFailed = nullptr;
-  engine::FsmString appleLoginToken;
-  engine::FsmString errorCode;
+  template <class V>
+  void VisitFields(V& v) {
+    v("onSuccess", onSuccess);
+    v("onFailed", onFailed);
+    v("appleUserId", appleUserId);
+    v("appleLoginToken", appleLoginToken);
+    v("errorCode", errorCode);
+  }
+};
 
+class AppleQuickLogin : public AppleLoginBase {
+ public:
   template <class V>
   void VisitFields(V& v) {
     v("appleUserId", appleUserId);
@@ -179,8 +179,6 @@ class AppleQuickLogin : public engine::FsmStateAction {
     v("appleLoginToken", appleLoginToken);
     v("errorCode", errorCode);
   }
-  void Reset() override;
-  void OnEnter() override;
 };
 
 class AppleGetCredential : public engine::FsmStateAction {
