@@ -342,6 +342,30 @@ TEST_F(DiscoveryTest, GetServerIPProbesTheEnvironmentsHosts) {
   EXPECT_TRUE(engine::WebRequest::IsPlainHttpHostAllowed("127.0.0.3"));
 }
 
+TEST_F(DiscoveryTest, AnswersAfterTheStateWasLeftAreDropped) {
+  Environment("127.0.0.2");
+  server().Control({{"heartbeats", {{"127.0.0.2", {{"status", 404}, {"delay", 0.3}}}}},
+                    {"serverList", {{"ips", {"127.0.0.2"}}}}});
+  LogCapture log;
+  // GetServerIP's probes run on after its state is left; their answers change nothing.
+  OneActionGraph direct("Tovrin.Common.Actions.GetServerIP", SearchFields(""), kSearchEvents,
+                        kSearchVariables);
+  Frames(1);
+  ASSERT_EQ(direct.action<ServerSearch>().pingCoroutines.size(), 1u);
+  direct.fsm().Event("Found");
+  ASSERT_TRUE(RunUntil([&] { return direct.action<ServerSearch>().pingCoroutines[0].isDone(); }));
+  Frames(2);
+  EXPECT_EQ(direct.action<ServerSearch>().urlsFailed, 0);
+  EXPECT_EQ(direct.String("error"), "");
+
+  // GetServerIPByPing stops its probes when its state is left.
+  auto graph = ByPing();
+  ASSERT_TRUE(RunUntil([&] { return !graph->action<ServerSearch>().pingCoroutines.empty(); }));
+  graph->fsm().Event("Found");
+  EXPECT_TRUE(graph->action<ServerSearch>().pingCoroutines.empty());
+  EXPECT_EQ(log.Count(LogLevel::Error), 0u);
+}
+
 TEST_F(DiscoveryTest, WithoutAnEnvironmentASearchFailsAtOnce) {
   auto graph = ByPing();
   Frames(2);
