@@ -74,6 +74,18 @@ class ServerSearch : public engine::FsmStateAction {
   void Reset() override;
 
  protected:
+  // The fields that follow each search's own, in their order.
+  template <class V>
+  void VisitResults(V& v) {
+    v("onSuccess", onSuccess);
+    v("onError", onError);
+    v("error", error);
+    v("serverIP", serverIP);
+    v("httpPort", httpPort);
+    v("socketPort", socketPort);
+    v("cloudfrontHttpDNS", cloudfrontHttpDNS);
+    v("cloudfrontSocketDNS", cloudfrontSocketDNS);
+  }
   // Drops the probes and counts of an earlier search.
   void BeginSearch();
   // One probe per candidate, started at once in list order; a port of -1 adds none.
@@ -107,14 +119,7 @@ class GetServerIPByPing : public Actions::ServerSearch {
   void VisitFields(V& v) {
     v("requestURL", requestURL);
     v("fallbackIPs", fallbackIPs);
-    v("onSuccess", onSuccess);
-    v("onError", onError);
-    v("error", error);
-    v("serverIP", serverIP);
-    v("httpPort", httpPort);
-    v("socketPort", socketPort);
-    v("cloudfrontHttpDNS", cloudfrontHttpDNS);
-    v("cloudfrontSocketDNS", cloudfrontSocketDNS);
+    VisitResults(v);
   }
   void OnEnter() override;
   // Stops the probes still running; a late answer of the list is dropped by its guard.
@@ -141,14 +146,7 @@ class GetServerIP : public ServerSearch {
   void VisitFields(V& v) {
     v("requestURL", requestURL);
     v("serverEnvironment", serverEnvironment);
-    v("onSuccess", onSuccess);
-    v("onError", onError);
-    v("error", error);
-    v("serverIP", serverIP);
-    v("httpPort", httpPort);
-    v("socketPort", socketPort);
-    v("cloudfrontHttpDNS", cloudfrontHttpDNS);
-    v("cloudfrontSocketDNS", cloudfrontSocketDNS);
+    VisitResults(v);
   }
   void OnEnter() override;
 };
