@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <set>
 #include <stdexcept>
 #include <utility>
 #include <vector>
@@ -27,6 +28,7 @@ constexpr const char* kPlainHttpError =
 
 struct NetSettings {
   bool plainHttpAllowed = false;
+  std::set<std::string> plainHttpHosts;  // lower case
   size_t maxResponseBytes = kDefaultMaxResponseBytes;
   std::string certificateAuthorityFile;
 };
@@ -70,7 +72,11 @@ struct CheckedAddress {
   std::string error;
 };
 
-CheckedAddress CheckAddress(const std::string& url) {
+// A redirect never goes by the hosts allowed plain http: only the addresses the program was
+// given are.
+enum class Hop { First, Redirect };
+
+CheckedAddress CheckAddress(const std::string& url, Hop hop) {
   CheckedAddress out;
   std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> u(curl_url(), curl_url_cleanup);
   // Guessing the scheme the way libcurl does for a bare "host:port/path", so that what is
@@ -93,7 +99,8 @@ CheckedAddress CheckAddress(const std::string& url) {
   }
   const std::string host = Lower(part(CURLUPART_HOST));
   out.loopback = IsLoopbackHost(host);
-  if (scheme == "http" && !out.loopback && !Config().plainHttpAllowed) {
+  const bool allowedHost = hop == Hop::First && Config().plainHttpHosts.count(host) > 0;
+  if (scheme == "http" && !out.loopback && !allowedHost && !Config().plainHttpAllowed) {
     out.error = kPlainHttpError;
     return out;
   }
@@ -311,7 +318,7 @@ struct WebRequest::State {
         Fail(WebRequestResult::ConnectionError, "Redirect limit exceeded");
         return false;
       }
-      CheckedAddress next = CheckAddress(location);
+      CheckedAddress next = CheckAddress(location, Hop::Redirect);
       if (!next.error.empty()) {
         Fail(WebRequestResult::ConnectionError, "Redirect refused: " + next.error);
         return false;
@@ -337,7 +344,7 @@ struct WebRequest::State {
 
   // Checks the address and opens the first hop; false when the outcome is already known.
   bool Begin() {
-    CheckedAddress address = CheckAddress(url);
+    CheckedAddress address = CheckAddress(url, Hop::First);
     if (!address.error.empty()) {
       Fail(WebRequestResult::ConnectionError, address.error);
       return false;
@@ -624,6 +631,12 @@ float WebRequest::downloadProgress() const {
 
 void WebRequest::SetPlainHttpAllowed(bool allowed) { Config().plainHttpAllowed = allowed; }
 bool WebRequest::plainHttpAllowed() { return Config().plainHttpAllowed; }
+void WebRequest::AllowPlainHttpHost(std::string_view host) {
+  if (!host.empty()) Config().plainHttpHosts.insert(Lower(host));
+}
+bool WebRequest::IsPlainHttpHostAllowed(std::string_view host) {
+  return Config().plainHttpHosts.count(Lower(host)) > 0;
+}
 void WebRequest::SetMaxResponseBytes(size_t bytes) { Config().maxResponseBytes = bytes; }
 size_t WebRequest::maxResponseBytes() { return Config().maxResponseBytes; }
 void WebRequest::SetCertificateAuthorityFile(std::string path) {

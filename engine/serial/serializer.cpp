@@ -243,6 +243,9 @@ void Serializer::WriteDefault(const TypeInfo& type, const void* value, Json& out
       out = Json::object();
       WriteFields(type, value, out);
       break;
+    case Kind::Json:
+      out = *static_cast<const Json*>(value);
+      break;
     case Kind::Optional:
     case Kind::Pointer:
       break;  // unwrapped by Write
@@ -362,9 +365,16 @@ void Serializer::ReadDefault(const Json& in, const TypeInfo& type, void* value) 
       if (!in.is_object()) Fail(type, in);
       type.clear(value);
       const TypeInfo& element = type.element();
-      for (const auto& [key, item] : in.items()) Read(item, element, type.insert(value, key));
+      for (const auto& [key, item] : in.items()) {
+        void* slot = type.insert(value, key);
+        if (!slot) throw ReadError("Cannot read the map key \"" + key + "\"");
+        Read(item, element, slot);
+      }
       break;
     }
+    case Kind::Json:
+      *static_cast<Json*>(value) = in;
+      break;
     case Kind::Object:
       if (in.is_null()) break;  // a value that is no pointer stays as it was built
       if (!in.is_object()) Fail(type, in);

@@ -13,6 +13,7 @@
 #include "engine/core/event.h"
 #include "engine/core/object.h"
 #include "game/level/level_design.h"
+#include "online/player/player_controller.h"
 
 // The online members' types; the online client fills them in.
 class GameHttpClient;
@@ -35,15 +36,11 @@ class ResponseMessage;
 namespace com::tvk::game::model::config {
 class ConfigServerStatus;
 }
-namespace Tovrin::Vesko::Logic {
-class PlayerController;
-}
-
 namespace Tovrin::Common {
 
 // The process-wide facade of the online client and the keeper of the local level progress:
 // it loads the level table when it wakes and survives scene loads.
-class GameClient : public engine::Component {
+class GameClient : public engine::Component, public Tovrin::Vesko::Logic::PlayerHost {
  public:
   static constexpr const char* kCurrentLevelKey = "porrel.current.level";
   static constexpr const char* kAllLevelClearedKey = "porrel.allLevel.cleared";
@@ -87,6 +84,7 @@ class GameClient : public engine::Component {
                           std::string socketDNS);
   std::string GetHttpURL() const;
   std::string GetSocketURL() const;
+  // An empty `url` takes the full HTTP address of the current server environment.
   void StartHTTPClient(const std::string& url);
 
   void DoRequestServerStatus(SuccessCallback onSuccess, ErrorCallback onError);
@@ -102,8 +100,21 @@ class GameClient : public engine::Component {
                         ErrorCallback onError, bool reauth = false);
   void Reauthenticate(std::shared_ptr<const Message> message, SuccessCallback onSuccess,
                       ErrorCallback onError);
+  // The player's own requests (the push token) go as messages that may log in again once.
+  void SendPlayerMessage(std::shared_ptr<const Message> message, SuccessCallback onSuccess,
+                         ErrorCallback onError) override {
+    DoRequestMessage(std::move(message), std::move(onSuccess), std::move(onError), false);
+  }
   void DoSendAnalytic(const std::string& requestDataType, const std::string& requestDataSource,
                       SuccessCallback onSuccess = {}, ErrorCallback onError = {});
+  // Binds a login platform to the existing account; the bind request becomes the cached login.
+  // Missing arguments or an unknown platform: nothing is sent and no callback is called.
+  void DoBindLogin(const std::string& existingUserId, const std::string& existingPlatform,
+                   const std::string& token, const std::string& platform, const std::string& userId,
+                   SuccessCallback onSuccess, ErrorCallback onError);
+  // Removes a login platform from the account.
+  void DoUnbindLogin(const std::string& token, const std::string& platform,
+                     const std::string& userId, SuccessCallback onSuccess, ErrorCallback onError);
 
   // The HTTP client's server time, or the device's local time without one.
   engine::DateTime GetServerTime() const;

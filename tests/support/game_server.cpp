@@ -15,9 +15,17 @@ nlohmann::json Exchange(engine::WebRequest request) {
   return nlohmann::json::parse(request.text());
 }
 
+std::vector<std::string> HostArguments(const std::vector<std::string>& hosts) {
+  if (hosts.empty()) return {};
+  std::string joined;
+  for (const std::string& host : hosts) joined += (joined.empty() ? "" : ",") + host;
+  return {"--hosts", joined};
+}
+
 }  // namespace
 
-FakeGameServer::FakeGameServer() : server_(ServerScript("game_server.py").string()) {}
+FakeGameServer::FakeGameServer(const std::vector<std::string>& hosts)
+    : server_(ServerScript("game_server.py").string(), HostArguments(hosts)) {}
 
 nlohmann::json FakeGameServer::Control(const nlohmann::json& settings) {
   return Exchange(
