@@ -1,6 +1,5 @@
 #include "engine/net/web_request.h"
 
-#include <arpa/inet.h>
 #include <curl/curl.h>
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
@@ -14,6 +13,7 @@
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
 #include "engine/core/time.h"
+#include "engine/net/address.h"
 
 namespace engine {
 namespace {
@@ -22,8 +22,6 @@ constexpr size_t kDefaultMaxResponseBytes = size_t{32} << 20;
 constexpr int kDefaultRedirectLimit = 32;
 constexpr const char* kTimeoutError = "Request timeout";
 constexpr const char* kAbortedError = "Request aborted";
-constexpr const char* kPlainHttpError =
-    "Plain http:// is allowed only to loopback hosts; use https://";
 
 struct NetSettings {
   bool plainHttpAllowed = false;
@@ -44,21 +42,6 @@ std::string Lower(std::string_view s) {
   std::string out(s);
   for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return out;
-}
-
-bool IsLoopbackHost(std::string host) {
-  host = Lower(host);
-  if (host == "localhost") return true;
-  if (host.size() > 2 && host.front() == '[' && host.back() == ']')
-    host = host.substr(1, host.size() - 2);
-  in_addr v4{};
-  if (inet_pton(AF_INET, host.c_str(), &v4) == 1) return (ntohl(v4.s_addr) >> 24) == 127;
-  in6_addr v6{};
-  if (inet_pton(AF_INET6, host.c_str(), &v6) == 1) {
-    if (IN6_IS_ADDR_LOOPBACK(&v6)) return true;
-    return IN6_IS_ADDR_V4MAPPED(&v6) && v6.s6_addr[12] == 127;
-  }
-  return false;
 }
 
 // An address as libcurl will use it, or why it must not be used.
@@ -93,7 +76,7 @@ CheckedAddress CheckAddress(const std::string& url) {
   const std::string host = Lower(part(CURLUPART_HOST));
   out.loopback = IsLoopbackHost(host);
   if (scheme == "http" && !out.loopback && !Config().plainHttpAllowed) {
-    out.error = kPlainHttpError;
+    out.error = kPlainTextRefused;
     return out;
   }
   out.url = part(CURLUPART_URL);
