@@ -4,6 +4,7 @@
 #include "online/model/game_messages.h"
 #include "online/player/player_controller.h"
 #include "online/transport/game_http_client.h"
+#include "online/transport/game_socket_io_client.h"
 
 #include <algorithm>
 #include <cctype>
@@ -59,6 +60,10 @@ std::string GameClient::GetSocketURL() const {
 
 void GameClient::StartHTTPClient(const std::string& url) {
   HTTPClient = GameHttpClient::Create(url, this);
+}
+
+void GameClient::StartSocketIOClient(const std::string& url) {
+  SocketIOClient = std::make_shared<GameSocketIOClient>(url);
 }
 
 bool GameClient::HasHttpClient(const ErrorCallback& onError) const {
