@@ -16,12 +16,17 @@
 //                    interval it was told at its handshake)
 //   GET  /_log       JSON {connections, packets, disconnects} of everything seen
 //
-// Options: --port N, --ping-interval MS, --ping-timeout MS, --stop-on-stdin-close.
+// Options: --port N, --ping-interval MS, --ping-timeout MS, --stop-on-stdin-close, and
+// --tls DIR to serve over TLS with the server.pem and server.key in DIR (made by the echo
+// server's certificate maker).
 
 "use strict";
 
 const crypto = require("crypto");
+const fs = require("fs");
 const http = require("http");
+const https = require("https");
+const path = require("path");
 const zlib = require("zlib");
 const { Server } = require("socket.io");
 
@@ -66,7 +71,9 @@ function reply(requestMessage, replyClass) {
   };
 }
 
-const httpServer = http.createServer((req, res) => {
+const tlsIndex = process.argv.indexOf("--tls");
+const tls = tlsIndex >= 0 ? process.argv[tlsIndex + 1] : null;
+const handle = (req, res) => {
   let body = "";
   req.on("data", (chunk) => (body += chunk));
   req.on("end", () => {
@@ -91,7 +98,11 @@ const httpServer = http.createServer((req, res) => {
     }
     if (restartMs !== undefined) restart(restartMs);
   });
-});
+};
+const httpServer = tls ? https.createServer({
+  cert: fs.readFileSync(path.join(tls, "server.pem")),
+  key: fs.readFileSync(path.join(tls, "server.key")),
+}, handle) : http.createServer(handle);
 
 const io = new Server(httpServer, {
   allowEIO3: true,

@@ -17,8 +17,8 @@ class SocketPeer {
   explicit SocketPeer(std::vector<std::string> args = {});
 
   int port() const { return server_.port(); }
-  // "http://127.0.0.1:<port>".
-  std::string url() const { return server_.baseUrl(); }
+  // "http://127.0.0.1:<port>" ("https" when started with --tls).
+  std::string url() const { return server_.baseUrl(scheme_); }
 
   // e.g. {"delayMs": 500}, {"disconnect": true}, {"restartMs": 300}; gives the settings in force.
   nlohmann::json Control(const nlohmann::json& settings);
@@ -27,6 +27,7 @@ class SocketPeer {
   nlohmann::json Log();
 
  private:
+  std::string scheme_;
   ScriptServer server_;
 };
 
