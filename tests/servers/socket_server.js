@@ -150,7 +150,10 @@ function restart(ms) {
   httpServer.close();
   httpServer.closeAllConnections();
   for (const client of Object.values(io.engine.clients)) client.close(true);
-  setTimeout(() => httpServer.listen(port, "127.0.0.1"), ms);
+  const listen = () => httpServer.listen(port, "127.0.0.1");
+  // Another process may hold the port for a moment; the peer keeps trying.
+  httpServer.once("error", () => setTimeout(listen, 50));
+  setTimeout(listen, ms);
 }
 
 httpServer.listen(option("--port", 0), "127.0.0.1", () => {
