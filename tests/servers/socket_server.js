@@ -13,7 +13,8 @@
 //                    restartMs: n (stop listening, close every connection, listen again on
 //                    the same port n ms later, once), pingIntervalMs and pingTimeoutMs (from
 //                    now on, a client that does not ping within their sum is dropped, whatever
-//                    interval it was told at its handshake)
+//                    interval it was told at its handshake), stallMs: n (stop reading from
+//                    every client for n ms, so pings go unanswered)
 //   GET  /_log       JSON {connections, packets, disconnects} of everything seen
 //
 // Options: --port N, --ping-interval MS, --ping-timeout MS, --stop-on-stdin-close, and
@@ -87,7 +88,7 @@ const handle = (req, res) => {
       return res.end();
     }
     const change = body ? JSON.parse(body) : {};
-    const { disconnect, restartMs, pingIntervalMs, pingTimeoutMs, ...kept } = change;
+    const { disconnect, restartMs, pingIntervalMs, pingTimeoutMs, stallMs, ...kept } = change;
     Object.assign(settings, kept);
     answer(settings);
     if (disconnect) io.disconnectSockets(true);
@@ -97,6 +98,7 @@ const handle = (req, res) => {
       for (const client of Object.values(io.engine.clients)) client.resetPingTimeout();
     }
     if (restartMs !== undefined) restart(restartMs);
+    if (stallMs !== undefined) stall(stallMs);
   });
 };
 const httpServer = tls ? https.createServer({
@@ -142,6 +144,16 @@ function onRequest(socket, event, text) {
   const packet = { responseMessageData: toWire(reply(message, replyClass)) };
   setTimeout(() => socket.emit(isLogin ? "responseLogin" : "responseMessage", toWire(packet)),
              settings.delayMs);
+}
+
+// A server that hears nothing for a while (the TCP stream of each WebSocket is paused).
+function stall(ms) {
+  for (const client of Object.values(io.engine.clients)) {
+    const stream = client.transport.socket && client.transport.socket._socket;
+    if (!stream) continue;
+    stream.pause();
+    setTimeout(() => stream.resume(), ms);
+  }
 }
 
 // A server that goes away and comes back on the same port.

@@ -165,6 +165,25 @@ TEST_F(SocketIOConnectionTest, CertificateRulesOfWebRequestHold) {
   }
 }
 
+TEST_F(SocketIOConnectionTest, UnansweredPingsEndTheConnectionAndItComesBack) {
+  // Told to ping every 100 ms and to wait 100 ms for the answer.
+  SocketPeer peer({"--ping-interval", "100", "--ping-timeout", "100"});
+  Seen seen;
+  std::vector<std::string> reasons;
+  auto events = seen.Events();
+  int pongs = 0;
+  events.pong = [&](int64_t) { ++pongs; };
+  events.disconnect = [&](const std::string& reason) { reasons.push_back(reason); };
+  SocketIOConnection connection(peer.url(), QuickOptions(), std::move(events));
+  connection.Open();
+  ASSERT_TRUE(RunUntil([&] { return seen.connects == 1 && pongs > 0; }));
+  // The server itself would wait long now, so the silence is the client's to notice.
+  peer.Control({{"pingTimeoutMs", 20000}, {"stallMs", 1500}});
+  ASSERT_TRUE(RunUntil([&] { return !reasons.empty(); }));
+  EXPECT_EQ(reasons.front(), "ping timeout");
+  EXPECT_TRUE(RunUntil([&] { return seen.reconnects == 1; }));
+}
+
 TEST_F(SocketIOConnectionTest, HandshakeAddress) {
   const std::vector<std::pair<std::string, std::string>> cases = {
       {"http://127.0.0.1:3000", "ws://127.0.0.1:3000/socket.io/?EIO=3&transport=websocket"},
