@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cstdio>
 
 #include "engine/core/settings.h"
@@ -65,6 +66,13 @@ CloudLogCredentials CloudLogCredentials::FromSettings() {
   c.region = engine::Settings::GetString(kRegionSetting, c.region);
   c.endpoint = engine::Settings::GetString(kEndpointSetting);
   return c;
+}
+
+bool CloudLogCredentials::complete() const {
+  if (accessKeyId.empty() || secretAccessKey.empty() || region.empty()) return false;
+  return std::all_of(region.begin(), region.end(), [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-';
+  });
 }
 
 CloudWatchLogsClient::CloudWatchLogsClient(CloudLogCredentials credentials)

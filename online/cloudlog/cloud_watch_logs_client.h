@@ -28,7 +28,8 @@ struct CloudLogCredentials {
   static constexpr const char* kRegionSetting = "porrel.cloudlog.region";
   static constexpr const char* kEndpointSetting = "porrel.cloudlog.endpoint";
   static CloudLogCredentials FromSettings();
-  bool complete() const { return !accessKeyId.empty() && !secretAccessKey.empty(); }
+  // Both keys given, and a region that is a plain identifier (it becomes part of the address).
+  bool complete() const;
 };
 
 // The outcome of one call.

@@ -112,8 +112,8 @@ void LogCloudWatch::OnEnter() {
   const std::string stream = PlayerId();
   const size_t count = messageList.Length();
   if (!credentials.complete()) {
-    LogWarning("Cloud log credentials are not set; " + std::to_string(count) +
-               " lines not shipped");
+    LogWarning("Cloud log credentials are not set or the region is malformed; " +
+               std::to_string(count) + " lines not shipped");
   } else if (stream.empty()) {
     LogWarning("No logged-in player; " + std::to_string(count) + " lines not shipped");
   } else {

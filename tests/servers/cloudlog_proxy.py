@@ -16,6 +16,7 @@ answers (invalid token, already accepted) and non-200 answers come from the faul
 import http.client
 import http.server
 import json
+import logging
 import socket
 import sys
 import threading
@@ -150,6 +151,7 @@ class Server(http.server.ThreadingHTTPServer):
 def main():
     global moto_port
     args = serving.arguments(__doc__.splitlines()[0]).parse_args()
+    logging.getLogger("werkzeug").setLevel(logging.ERROR)  # moto's request lines
     moto_port = free_port()
     moto = ThreadedMotoServer(ip_address="127.0.0.1", port=moto_port, verbose=False)
     moto.start()

@@ -262,12 +262,23 @@ TEST_F(LogCloudWatchTest, NothingIsShippedWithoutPlayerCredentialsOrService) {
     EXPECT_EQ(log.Count(engine::LogLevel::Warning), 1u);
   }
   client_->Player = PlayerController::Create(std::make_shared<Player>(stream_), client_);
-  engine::Settings::DeleteKey(CloudLogCredentials::kSecretAccessKeySetting);
-  {
+  // Missing keys, or a region that would change the service's address.
+  for (const auto& [key, value] : std::vector<std::pair<const char*, std::string>>{
+           {CloudLogCredentials::kSecretAccessKeySetting, ""},
+           {CloudLogCredentials::kAccessKeyIdSetting, ""},
+           {CloudLogCredentials::kRegionSetting, "evil.example/x"}}) {
+    SCOPED_TRACE(key);
+    engine::Settings::SetString(CloudLogCredentials::kAccessKeyIdSetting, kAccessKeyId);
+    engine::Settings::SetString(CloudLogCredentials::kSecretAccessKeySetting, kSecretKey);
+    engine::Settings::DeleteKey(CloudLogCredentials::kRegionSetting);
+    engine::Settings::SetString(key, value);
     LogCapture log;
     Ship({std::string("a")});
-    EXPECT_EQ(log.Count("Cloud log credentials are not set; 1 lines not shipped"), 1u);
+    EXPECT_EQ(log.Count("Cloud log credentials are not set or the region is malformed; 1 lines "
+                        "not shipped"),
+              1u);
   }
+  engine::Settings::DeleteKey(CloudLogCredentials::kRegionSetting);
   EXPECT_TRUE(Calls().empty());
 
   // A service that is not there: one try per line, one line in the log.
