@@ -37,7 +37,8 @@ struct Address {
   bool tls = false;
   std::string host;  // without IPv6 brackets
   std::string port;
-  std::string target;  // path and query
+  std::string authority;  // for the Host header: IPv6 in brackets
+  std::string target;     // path and query
   std::string error;
 };
 
@@ -71,6 +72,7 @@ Address ParseAddress(const std::string& url, const WebSocket::Security& security
     out.host = out.host.substr(1, out.host.size() - 2);
   out.port = part(CURLUPART_PORT);
   if (out.port.empty()) out.port = out.tls ? "443" : "80";
+  out.authority = part(CURLUPART_HOST) + ":" + out.port;
   out.target = part(CURLUPART_PATH);
   if (out.target.empty()) out.target = "/";
   if (const std::string query = part(CURLUPART_QUERY); !query.empty()) out.target += "?" + query;
@@ -157,7 +159,7 @@ class Session final : public WebSocket, public std::enable_shared_from_this<Sess
   void Handshake() {
     beast::get_lowest_layer(*ws_).expires_never();
     ws_->set_option(websocket::stream_base::timeout::suggested(beast::role_type::client));
-    ws_->async_handshake(address_.host + ":" + address_.port, address_.target,
+    ws_->async_handshake(address_.authority, address_.target,
                          [self = this->shared_from_this()](error_code ec) {
                            if (ec) return self->Fail(ec);
                            self->OnOpen();
