@@ -3,6 +3,14 @@
 # Exact IEEE arithmetic everywhere: the game's generator and layout depend on it.
 add_compile_options(-Wall -Wextra -ffp-contract=off -fno-fast-math)
 
+# ThreadSanitizer, for the small separate build of the code that runs threads of its own.
+# Asio's fences are not modelled by it (g++ warns); its handlers are handed over under the I/O
+# context's mutex, which it does see.
+if(PORREL_SANITIZE_THREAD)
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer -Wno-tsan)
+  add_link_options(-fsanitize=thread)
+endif()
+
 if(PORREL_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer
                       -fno-sanitize-recover=undefined)

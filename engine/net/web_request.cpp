@@ -1,6 +1,5 @@
 #include "engine/net/web_request.h"
 
-#include <arpa/inet.h>
 #include <curl/curl.h>
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
@@ -15,6 +14,7 @@
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
 #include "engine/core/time.h"
+#include "engine/net/address.h"
 
 namespace engine {
 namespace {
@@ -23,8 +23,6 @@ constexpr size_t kDefaultMaxResponseBytes = size_t{32} << 20;
 constexpr int kDefaultRedirectLimit = 32;
 constexpr const char* kTimeoutError = "Request timeout";
 constexpr const char* kAbortedError = "Request aborted";
-constexpr const char* kPlainHttpError =
-    "Plain http:// is allowed only to loopback hosts; use https://";
 
 struct NetSettings {
   bool plainHttpAllowed = false;
@@ -46,22 +44,6 @@ std::string Lower(std::string_view s) {
   std::string out(s);
   for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return out;
-}
-
-bool IsLoopbackHost(std::string host) {
-  host = Lower(host);
-  // libcurl answers names under "localhost" itself with loopback addresses, never asking DNS.
-  if (host == "localhost" || host.ends_with(".localhost")) return true;
-  if (host.size() > 2 && host.front() == '[' && host.back() == ']')
-    host = host.substr(1, host.size() - 2);
-  in_addr v4{};
-  if (inet_pton(AF_INET, host.c_str(), &v4) == 1) return (ntohl(v4.s_addr) >> 24) == 127;
-  in6_addr v6{};
-  if (inet_pton(AF_INET6, host.c_str(), &v6) == 1) {
-    if (IN6_IS_ADDR_LOOPBACK(&v6)) return true;
-    return IN6_IS_ADDR_V4MAPPED(&v6) && v6.s6_addr[12] == 127;
-  }
-  return false;
 }
 
 // An address as libcurl will use it, or why it must not be used.
@@ -101,7 +83,7 @@ CheckedAddress CheckAddress(const std::string& url, Hop hop) {
   out.loopback = IsLoopbackHost(host);
   const bool allowedHost = hop == Hop::First && Config().plainHttpHosts.count(host) > 0;
   if (scheme == "http" && !out.loopback && !allowedHost && !Config().plainHttpAllowed) {
-    out.error = kPlainHttpError;
+    out.error = kPlainTextRefused;
     return out;
   }
   out.url = part(CURLUPART_URL);

@@ -86,6 +86,9 @@ class GameClient : public engine::Component, public Tovrin::Vesko::Logic::Player
   std::string GetSocketURL() const;
   // An empty `url` takes the full HTTP address of the current server environment.
   void StartHTTPClient(const std::string& url);
+  // A new, idle socket transport for `url` replaces the old one (which closes); nothing
+  // connects it.
+  void StartSocketIOClient(const std::string& url);
 
   void DoRequestServerStatus(SuccessCallback onSuccess, ErrorCallback onError);
   void CacheConfigServerStatus(std::shared_ptr<ConfigServerStatus> config);

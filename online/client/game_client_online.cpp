@@ -5,6 +5,7 @@
 #include "online/model/game_messages.h"
 #include "online/player/player_controller.h"
 #include "online/transport/game_http_client.h"
+#include "online/transport/game_socket_io_client.h"
 
 #include <algorithm>
 #include <cctype>
@@ -92,6 +93,10 @@ void GameClient::StartHTTPClient(const std::string& url) {
     }
   }
   HTTPClient = GameHttpClient::Create(address, this);
+}
+
+void GameClient::StartSocketIOClient(const std::string& url) {
+  SocketIOClient = std::make_shared<GameSocketIOClient>(url);
 }
 
 bool GameClient::HasHttpClient(const ErrorCallback& onError) const {

@@ -5,9 +5,14 @@
 #include <string>
 #include <vector>
 
+#include "engine/net/web_request.h"
 #include "tests/support/script_server.h"
 
 namespace porrel::testing {
+
+// Sends a control request to a test server and reads its JSON answer; throws
+// std::runtime_error when it fails.
+nlohmann::json ExchangeJson(engine::WebRequest request);
 
 // The fake game server of tests/servers/game_server.py on a free loopback port, for as long as
 // this object lives. Control and Requests talk to it with blocking requests and throw
