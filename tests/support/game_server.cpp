@@ -12,6 +12,8 @@ nlohmann::json ExchangeJson(engine::WebRequest request) {
   return nlohmann::json::parse(request.text());
 }
 
+namespace {
+
 std::vector<std::string> HostArguments(const std::vector<std::string>& hosts) {
   if (hosts.empty()) return {};
   std::string joined;
