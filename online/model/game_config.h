@@ -11,6 +11,7 @@
 
 #include "engine/base/date_time.h"
 #include "engine/serial/serializer.h"
+#include "foundation/time/time_models.h"
 #include "online/model/config.h"
 
 namespace com::tvk::porrel::game::model::config {
@@ -19,20 +20,37 @@ using common::model::Text;
 using engine::serial::Blank;
 using engine::serial::TypeBuilder;
 
-// The main config. Its daily countdown waits for the time models.
+// The main config, with the daily cycle as a countdown whose occurrences are the days.
 class ConfigMain : public common::model::config::Config {
  public:
   static constexpr const char* kName = "com.tvk.porrel.game.model.config.ConfigMain";
   int32_t configVersion = 0;
   int32_t configCohort = 0;
+  std::shared_ptr<common::model::util::Countdown> configDailyCountdown;  // may be absent
 
   ConfigMain() : Config(kName) {}
   explicit ConfigMain(Blank b) : Config(b) {}
+
+  // The day that is on at the time, or the next one; none without a countdown or past its
+  // last occurrence.
+  common::model::util::RangePtr GetDailyDateRange(engine::DateTime serverTimeNow) const {
+    return configDailyCountdown ? configDailyCountdown->GetNextDateRange(serverTimeNow) : nullptr;
+  }
+  // The occurrence before that day. Up to the end of the first day this is index -1, which a
+  // recurring countdown answers with one period before its start and one that does not recur
+  // with its only occurrence.
+  common::model::util::RangePtr GetYesterdayDateRange(engine::DateTime serverTimeNow) const {
+    if (!configDailyCountdown) return nullptr;
+    const int32_t today = configDailyCountdown->GetRecurrence(serverTimeNow);
+    return configDailyCountdown->GetDateRange(today - 1);
+  }
+
   static void Describe(TypeBuilder<ConfigMain>& d) {
     d.Name(kName)
         .Base<Config>()
         .Field("configVersion", &ConfigMain::configVersion)
-        .Field("configCohort", &ConfigMain::configCohort);
+        .Field("configCohort", &ConfigMain::configCohort)
+        .Field("configDailyCountdown", &ConfigMain::configDailyCountdown);
   }
 };
 

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "engine/base/date_time.h"
+#include "foundation/time/value_models.h"
 #include "online/model/config.h"
 
 namespace com::tvk::common::model::config {
@@ -38,11 +39,8 @@ class SeasonCounter : public Config {
   };
   using KeyPath = std::vector<SeasonKey>;
 
-  // A season and its detail (the detail may be null).
-  struct SeasonPair {
-    SeasonKey item1;
-    std::shared_ptr<SeasonDetail> item2;
-  };
+  // A season (item1) and its detail (item2, which may be null).
+  using SeasonPair = util::Pair<SeasonKey, std::shared_ptr<SeasonDetail>>;
 
   // One series: season numbers in ascending order, each with its detail or none. A new
   // series holds season 1 without detail, and so does a series read from the wire before

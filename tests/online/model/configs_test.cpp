@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "foundation/codec/json_util.h"
+#include "foundation/time/time_models.h"
 #include "online/model/game_config.h"
 #include "online/model/game_messages.h"
 #include "online/model/season_counter.h"
@@ -159,6 +160,110 @@ TEST(SeasonCounter, WireFormAndBadKeys) {
                           R"({"S":{"2":{"subseasons":{"W":{"99999999999":null}}}}})"}) {
     EXPECT_THROW(Counter(bad), engine::serial::ReadError) << bad;
   }
+}
+
+namespace util = com::tvk::common::model::util;
+using com::tvk::porrel::game::model::config::ConfigMain;
+using Duration = util::Countdown::DurationType;
+using Recur = util::Countdown::RecurType;
+
+const engine::DateTime kDayOne(2030, 6, 1, 0, 0, 0);
+constexpr int64_t kDay = 86'400'000;
+
+std::shared_ptr<util::Countdown> Daily(Duration duration, Recur recur, int32_t count) {
+  return std::make_shared<util::Countdown>(kDayOne, duration, 1, recur, 1, count);
+}
+
+// "[a, b)" in whole days from day one, or "none".
+std::string Days(const util::RangePtr& range) {
+  if (!range) return "none";
+  const auto day = [](const std::optional<engine::DateTime>& d) {
+    const int64_t millis = util::MillisBetween(kDayOne, *d);
+    return millis % kDay ? std::to_string(millis) + "ms" : std::to_string(millis / kDay);
+  };
+  return "[" + day(range->start) + ", " + day(range->end) + ")";
+}
+
+TEST(Configs, DailyAndYesterdayRangesFollowTheDailyCountdown) {
+  struct Case {
+    const char* what;
+    std::shared_ptr<util::Countdown> countdown;
+    int64_t at;  // milliseconds from day one
+    std::string daily, yesterday;
+  };
+  const auto endless = Daily(Duration::DAYS, Recur::DAILY, 0);
+  const auto threeDays = Daily(Duration::DAYS, Recur::DAILY, 3);
+  const auto once = Daily(Duration::DAYS, Recur::NONE, 1);
+  const std::vector<Case> cases = {
+      {"absent", nullptr, 0, "none", "none"},
+      {"not ready", std::make_shared<util::Countdown>(), 0, "none", "none"},
+      {"first day starts", endless, 0, "[0, 1)", "[-1, 0)"},
+      {"before the first day", endless, -1, "[0, 1)", "[-1, 0)"},
+      {"first day ends", endless, kDay - 1, "[0, 1)", "[-1, 0)"},
+      {"second day starts", endless, kDay, "[1, 2)", "[0, 1)"},
+      {"tenth day", endless, 9 * kDay + kDay / 2, "[9, 10)", "[8, 9)"},
+      {"after the last day", threeDays, 3 * kDay, "none", "[2, 3)"},
+      {"long after the last day", threeDays, 5 * kDay, "none", "none"},
+      {"single day is on", once, 0, "[0, 1)", "[0, 1)"},
+      {"single day is over", once, kDay, "none", "[0, 1)"},
+  };
+  for (const Case& c : cases) {
+    ConfigMain config;
+    config.configDailyCountdown = c.countdown;
+    const engine::DateTime now = kDayOne.AddMilliseconds(static_cast<double>(c.at));
+    EXPECT_EQ(Days(config.GetDailyDateRange(now)), c.daily) << c.what;
+    EXPECT_EQ(Days(config.GetYesterdayDateRange(now)), c.yesterday) << c.what;
+  }
+}
+
+TEST(Configs, MainConfigCarriesItsDailyCountdownOnTheWire) {
+  using com::tvk::porrel::game::model::config::GameConfig;
+  ConfigMain main;
+  main.configVersion = 3;
+  main.configDailyCountdown = Daily(Duration::HOURS, Recur::DAILY, 7);
+  main.configDailyCountdown->countdownDuration = 20;
+  EXPECT_EQ(JsonUtil::ToJson(main),
+            R"({"_id":"com.tvk.porrel.game.model.config.ConfigMain","configVersion":3,)"
+            R"("configCohort":0,"configDailyCountdown":{"countdownStartDate":)"
+            R"({"$date":"2030-06-01T00:00:00.000+0000"},"countdownDurationType":"HOURS",)"
+            R"("countdownDuration":20,"countdownRecurType":"DAILY","countdownRecurPeriod":1,)"
+            R"("countdownRecurCount":7}})");
+
+  GameConfig config;
+  config.configMain = std::make_shared<ConfigMain>(main);
+  auto back = GameConfig::FromData(*config.ToData());
+  ASSERT_TRUE(back && back->configMain && back->configMain->configDailyCountdown);
+  const util::Countdown& read = *back->configMain->configDailyCountdown;
+  EXPECT_EQ(read.countdownStartDate, kDayOne);
+  EXPECT_EQ(read.countdownDurationType, Duration::HOURS);
+  EXPECT_EQ(read.countdownDuration, 20);
+  EXPECT_EQ(read.countdownRecurType, Recur::DAILY);
+  EXPECT_EQ(read.countdownRecurCount, 7);
+  const engine::DateTime now = kDayOne.AddDays(2);
+  EXPECT_EQ(Days(back->configMain->GetDailyDateRange(now)), Days(main.GetDailyDateRange(now)));
+
+  main.configDailyCountdown = nullptr;
+  EXPECT_NE(JsonUtil::ToJson(main).find(R"("configDailyCountdown":null)"), std::string::npos);
+  config.configMain = std::make_shared<ConfigMain>(main);
+  back = GameConfig::FromData(*config.ToData());
+  ASSERT_TRUE(back && back->configMain);
+  EXPECT_EQ(back->configMain->configVersion, 3);
+  EXPECT_EQ(back->configMain->configDailyCountdown, nullptr);
+
+  // A countdown that the text gives in part keeps the starting values of the rest.
+  auto partial = JsonUtil::FromJson<ConfigMain>(
+      R"({"_id":"com.tvk.porrel.game.model.config.ConfigMain","configDailyCountdown":)"
+      R"({"countdownStartDate":{"$date":"2030-06-01T00:00:00.000+0000"},)"
+      R"("countdownDurationType":"DAYS","countdownDuration":1}})");
+  ASSERT_TRUE(partial && partial->configDailyCountdown);
+  EXPECT_EQ(partial->configDailyCountdown->countdownRecurType, Recur::NONE);
+  EXPECT_EQ(partial->configDailyCountdown->countdownRecurCount, 1);
+  EXPECT_EQ(Days(partial->GetYesterdayDateRange(kDayOne)), "[0, 1)");
+  auto without = JsonUtil::FromJson<ConfigMain>(
+      R"({"_id":"com.tvk.porrel.game.model.config.ConfigMain","configVersion":2})");
+  ASSERT_TRUE(without);
+  EXPECT_EQ(without->configDailyCountdown, nullptr);
+  EXPECT_EQ(without->GetDailyDateRange(kDayOne), nullptr);
 }
 
 TEST(Configs, GameConfigLeaderboardPlayerAndTheirWireForms) {
