@@ -126,6 +126,8 @@ engine::Task<> GameController::PlayCardAnimation(engine::Ref<Card> card, engine:
 }
 
 void GameController::AddScore(int32_t score) {
+  // The score the end reported is final.
+  if (levelEnded_) return;
   Score += score;
   SetScoreEvent.Raise(Score);
 }
@@ -138,10 +140,11 @@ void GameController::ReduceTile() {
 void GameController::MVPCheckEndGame() { engine::Run(this, EndCheck(levelGeneration_)); }
 
 engine::Task<> GameController::EndCheck(uint64_t generation) {
-  // No cooked ingredient may still be flying to the customers.
+  // No cooked ingredient may still be flying to the customers, and no serve may still be on
+  // its way to the score.
   do {
     co_await engine::NextFrame();
-  } while (lane_ && !lane_->AnimDone);
+  } while ((lane_ && !lane_->AnimDone) || (orders_ && orders_->ServeInFlight()));
   if (generation != levelGeneration_) co_return;
   if (!OrderReady() && TotalTile == 0) EndLevel(true);
 }

@@ -149,6 +149,11 @@ void OrderController::CompleteOrder(NewCustomerViewController* slot) {
               ServeOrder(engine::Ref<NewCustomerViewController>(slot), game->levelGeneration()));
 }
 
+bool OrderController::ServeInFlight() const {
+  return std::any_of(tableOrders.begin(), tableOrders.end(),
+                     [](const auto& slot) { return slot && slot->serving(); });
+}
+
 engine::Task<> OrderController::ServeOrder(engine::Ref<NewCustomerViewController> slot,
                                            uint64_t generation) {
   hasComplete = false;

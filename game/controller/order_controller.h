@@ -48,6 +48,8 @@ class OrderController : public engine::Component {
   int32_t DuplicateIngredientAllowedNum(int32_t ingredientCode) const;
   // Serves the slot's order: popup, score, an empty slot, a new customer after a delay.
   void CompleteOrder(NewCustomerViewController* slot);
+  // A serve has begun and not yet added its score.
+  bool ServeInFlight() const;
 
   void OnDestroy() override;
 
