@@ -699,8 +699,8 @@ void ResetContent() {
 }
 
 [[maybe_unused]] const bool hooked = [] {
-  Engine::AddPhaseHook(Phase::Dispatch, RunDeferred);
-  Engine::AddPhaseHook(Phase::Destroy, SweepDestroyed);
+  Engine::AddPhaseHook(Phase::Dispatch, PhaseHookOrder::kContent, RunDeferred);
+  Engine::AddPhaseHook(Phase::Destroy, PhaseHookOrder::kContent, SweepDestroyed);
   SceneManager::SetSceneSource(BuildSceneFromContent);
   return true;
 }();
