@@ -1,9 +1,7 @@
 #pragma once
 
-#include <chrono>
 #include <functional>
 #include <memory>
-#include <thread>
 
 #include "engine/core/game_object.h"
 #include "tests/support/engine_fixture.h"
@@ -24,13 +22,9 @@ class OnlineTest : public EngineTest {
 
   static FakeGameServer& server() { return *server_; }
 
-  // A few more frames, for callbacks that must not come.
-  static void Settle() {
-    for (int i = 0; i < 20; ++i) {
-      Frames(1);
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-  }
+  // A few more frames, so that a callback already due runs. Whether a request went out at all
+  // (which alone could bring a later callback) is the server's count: server().Requests().
+  static void Settle() { Frames(3); }
 
  private:
   static inline std::unique_ptr<FakeGameServer> server_;
