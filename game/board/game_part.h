@@ -25,6 +25,37 @@ T* CreateGamePart(const char* name) {
   return part;
 }
 
+// A part's host, held with the host's own engine object: it reads null once that object is
+// destroyed, so a part that outlives its host (a component destroyed alone) finds none.
+template <class Host>
+class HostRef {
+ public:
+  HostRef() = default;
+  HostRef(Host* host, engine::Object* owner) : host_(host), owner_(owner) {}
+  Host* get() const { return owner_.IsAlive() ? host_ : nullptr; }
+  Host* operator->() const { return get(); }
+  explicit operator bool() const { return get() != nullptr; }
+  // Where the part's work of the running level goes: the host's level scope, or `part` itself
+  // without a host.
+  engine::Object* LevelScopeOr(engine::Object* part) const {
+    Host* host = get();
+    return host ? host->levelScope() : part;
+  }
+
+ private:
+  Host* host_ = nullptr;
+  engine::Ref<engine::Object> owner_;
+};
+
+// A new object of that name under the host's owner's object, with the part added and
+// initialized with its host; `owner` is the host's own engine object.
+template <class T, class Host>
+T* CreateGamePart(const char* name, Host* host, engine::Component* owner) {
+  auto* part = engine::GameObject::Create(name, owner->gameObject())->AddComponent<T>();
+  part->Initialize(HostRef<Host>(host, owner));
+  return part;
+}
+
 // The scene object of that name; null, with "<who>: no <name>" logged, when there is none.
 engine::Transform* FindSceneTransform(std::string_view name, std::string_view who,
                                       const engine::Object* context);

@@ -31,7 +31,8 @@ TEST_F(GameControllerTest, TheScenesGraphStartsTheLevelWhoseControllerMadeItsSub
   for (int i = 0; i < game->transform()->childCount(); ++i)
     children.push_back(game->transform()->GetChild(i)->gameObject()->name());
   EXPECT_EQ(children, (std::vector<std::string>{"PowerUpController", "BoardController",
-                                                "CardLaneController", "OrderController"}));
+                                                "CardLaneController", "OrderController", "Level"}))
+      << "the sub-controllers, then the running level's scope";
   EXPECT_TRUE(lane->StovePrefab && lane->PanPrefab && lane->PlainIngredient);
   engine::Fsm* flow = game->GetComponent<engine::FlowGraph>()->Fsm();
   EXPECT_EQ(flow->ActiveStateName(), "Playing");
