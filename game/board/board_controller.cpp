@@ -23,7 +23,8 @@ constexpr engine::Vector3 kOffBoard{-999, 0, 0};
 }  // namespace
 
 BoardController* BoardController::Create() {
-  return CreateGamePart<BoardController>("BoardController");
+  BoardHost* host = BoardHost::Current();
+  return CreateGamePart<BoardController>("BoardController", host ? host->hostObject() : nullptr);
 }
 
 void BoardController::Initialize() {

@@ -12,9 +12,9 @@
 #include "engine/flow/fsm.h"
 #include "game/board/board_controller.h"
 #include "game/board/card.h"
-#include "game/controller/card_lane_controller.h"
-#include "game/controller/order_controller.h"
-#include "game/controller/power_up_controller.h"
+#include "game/lane/card_lane_controller.h"
+#include "game/orders/order_controller.h"
+#include "game/powerups/power_up_controller.h"
 #include "online/client/game_client.h"
 
 namespace Porrel {

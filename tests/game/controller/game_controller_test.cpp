@@ -12,8 +12,8 @@
 #include "engine/flow/graph.h"
 #include "game/board/board_controller.h"
 #include "game/board/card.h"
-#include "game/controller/card_lane_controller.h"
 #include "game/controller/game_controller.h"
+#include "game/lane/card_lane_controller.h"
 #include "online/client/game_client.h"
 #include "tests/game/controller/game_test.h"
 

@@ -1,4 +1,4 @@
-#include "game/controller/order_controller.h"
+#include "game/orders/order_controller.h"
 
 #include <algorithm>
 #include <exception>
@@ -8,7 +8,7 @@
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
 #include "engine/ui/layout.h"
-#include "game/controller/new_customer_view_controller.h"
+#include "game/orders/new_customer_view_controller.h"
 #include "sound/sound_manager.h"
 
 namespace Porrel {

@@ -11,10 +11,9 @@
 #include "engine/core/math.h"
 #include "engine/core/object.h"
 #include "engine/core/transform.h"
-#include "game/board/game_part.h"
+#include "foundation/engine_utils/game_part.h"
 #include "game/lane/undo_card_data.h"
 #include "game/powerups/power_up_host.h"
-#include "ui_toolkit/views/ui_view_controller.h"
 
 namespace Porrel {
 
@@ -80,18 +79,6 @@ class PowerUpController : public engine::Component {
   CardLaneController& IdleLane(const char* failure) const;
 
   HostRef<PowerUpHost> host_;
-};
-
-// Shows the uses left on a power-up button: the badge "[Quantity]", the text
-// "[Quantity Label]" and whether the button on the same object can be pressed.
-class PowerUpViewController : public UIToolKit::UIViewController {
- public:
-  void SetPowerQty(int32_t num);
-
-  template <class V>
-  void VisitFields(V& v) {
-    UIViewController::VisitFields(v);
-  }
 };
 
 }  // namespace Porrel

@@ -1,8 +1,8 @@
 #pragma once
 
 // What the parts of a running game (the board, the lane, the power-ups, the orders) share in
-// setting themselves up: their object under the game's, the scene objects they find by name,
-// the templates they hold.
+// setting themselves up: their object under the game's, their host, the scene objects they
+// find by name, the templates they hold.
 
 #include <string_view>
 
@@ -10,17 +10,14 @@
 #include "engine/core/game_object.h"
 #include "engine/core/object.h"
 #include "engine/core/transform.h"
-#include "game/board/board_host.h"
 
 namespace Porrel {
 
-// A new object of that name under the current host's object (the scene root without a host),
-// with the part added and initialized.
+// A new object of that name under `parent` (the scene root for null), with the part added and
+// initialized.
 template <class T>
-T* CreateGamePart(const char* name) {
-  BoardHost* host = BoardHost::Current();
-  auto* part =
-      engine::GameObject::Create(name, host ? host->hostObject() : nullptr)->AddComponent<T>();
+T* CreateGamePart(const char* name, engine::GameObject* parent) {
+  auto* part = engine::GameObject::Create(name, parent)->AddComponent<T>();
   part->Initialize();
   return part;
 }

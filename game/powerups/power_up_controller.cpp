@@ -1,4 +1,4 @@
-#include "game/controller/power_up_controller.h"
+#include "game/powerups/power_up_controller.h"
 
 #include <optional>
 #include <utility>
@@ -6,17 +6,14 @@
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
 #include "engine/tasks/task.h"
-#include "engine/ui/selectable.h"
 #include "foundation/engine_utils/game_object_extensions.h"
 #include "game/board/board_controller.h"
 #include "game/board/card.h"
-#include "game/board/game_part.h"
-#include "game/controller/card_lane_controller.h"
+#include "game/lane/card_lane_controller.h"
 
 namespace Porrel {
 
 ENGINE_REGISTER_COMPONENT(PowerUpController, "Porrel.PowerUpController");
-ENGINE_REGISTER_COMPONENT(PowerUpViewController, "Porrel.PowerUpViewController");
 
 namespace {
 constexpr const char* kReserveTable = "[PlatesHolder]";
@@ -151,13 +148,5 @@ void PowerUpController::ReserveTiles() {
 void PowerUpController::SaveLastAction() { UndoList.push_back(TempCardData); }
 
 void PowerUpController::ClearUndoHistory() { UndoList.clear(); }
-
-void PowerUpViewController::SetPowerQty(int32_t num) {
-  const bool left = num > 0;
-  if (engine::GameObject* badge = (*this)["[Quantity]"]) badge->SetActive(left);
-  if (engine::GameObject* label = (*this)["[Quantity Label]"])
-    Tovrin::GameObjectExtensions::SetText(label, std::to_string(num));
-  if (auto* button = GetComponent<engine::Button>()) button->SetInteractable(left);
-}
 
 }  // namespace Porrel

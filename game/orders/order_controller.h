@@ -9,7 +9,7 @@
 #include "engine/core/object.h"
 #include "engine/core/transform.h"
 #include "engine/tasks/task.h"
-#include "game/board/game_part.h"
+#include "foundation/engine_utils/game_part.h"
 #include "game/level/level_design.h"
 #include "game/orders/orders_host.h"
 #include "game/random/random_picker.h"

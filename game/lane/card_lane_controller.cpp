@@ -1,4 +1,4 @@
-#include "game/controller/card_lane_controller.h"
+#include "game/lane/card_lane_controller.h"
 
 #include <algorithm>
 #include <exception>
@@ -8,11 +8,11 @@
 #include "engine/core/log.h"
 #include "engine/tween/tweens.h"
 #include "engine/ui/canvas.h"
+#include "game/board/ingredient_view_controller.h"
 #include "sound/sound_manager.h"
 
 namespace Porrel {
 
-ENGINE_REGISTER_COMPONENT(StoveViewController, "Porrel.StoveViewController");
 ENGINE_REGISTER_COMPONENT(CardLaneController, "Porrel.CardLaneController");
 
 namespace {
@@ -24,30 +24,6 @@ constexpr float kSlideSeconds = 0.05f;
 constexpr float kFadeSeconds = 0.2f;
 constexpr float kFlySeconds = 0.5f;
 }  // namespace
-
-void StoveViewController::Start() {
-  UIViewController::Start();
-  ingredientVC = GetComponent<IngredientViewController>();
-  if (engine::Transform* fire = transform()->Find("[Fire]")) {
-    fire_ = fire->gameObject();
-    engine::Tweens::Scale(fire, 1.2f, 0.1f)
-        ->SetEase(engine::Ease::InOutBounce)
-        ->SetLoops(-1, engine::LoopType::Yoyo);
-  }
-}
-
-void StoveViewController::OnDestroy() {
-  UIViewController::OnDestroy();
-  if (fire_) engine::Tweens::KillAll(fire_.get());
-}
-
-void StoveViewController::SetIngredient(int32_t index) {
-  if (ingredientVC) ingredientVC->SetIngredientSprite(index);
-}
-
-int32_t StoveViewController::GetIngredientIndex() const {
-  return ingredientVC ? ingredientVC->IngredientIndex : -1;
-}
 
 CardLaneController* CardLaneController::Create(LaneHost* host, engine::Component* owner) {
   return CreateGamePart<CardLaneController>("CardLaneController", host, owner);

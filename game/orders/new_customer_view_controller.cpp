@@ -1,4 +1,4 @@
-#include "game/controller/new_customer_view_controller.h"
+#include "game/orders/new_customer_view_controller.h"
 
 #include <algorithm>
 #include <cmath>
@@ -12,7 +12,7 @@
 #include "engine/tween/tweens.h"
 #include "engine/ui/graphic.h"
 #include "foundation/engine_utils/game_object_extensions.h"
-#include "game/controller/order_controller.h"
+#include "game/orders/order_controller.h"
 #include "sound/sound_manager.h"
 #include "ui_toolkit/sprites/sprite_extensions.h"
 
