@@ -3,6 +3,12 @@
 # Exact IEEE arithmetic everywhere: the game's generator and layout depend on it.
 add_compile_options(-Wall -Wextra -ffp-contract=off -fno-fast-math)
 
+# Warnings fail the build (scripts/test builds once so).
+option(PORREL_WERROR "Treat warnings as errors" OFF)
+if(PORREL_WERROR)
+  add_compile_options(-Werror)
+endif()
+
 if(PORREL_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer
                       -fno-sanitize-recover=undefined)
