@@ -13,6 +13,7 @@
 #include "engine/core/event.h"
 #include "engine/core/object.h"
 #include "game/level/level_design.h"
+#include "game/level/level_progress.h"
 
 // The online members' types; the online client fills them in.
 class GameHttpClient;
@@ -41,12 +42,13 @@ class PlayerController;
 
 namespace Tovrin::Common {
 
-// The process-wide facade of the online client and the keeper of the local level progress:
-// it loads the level table when it wakes and survives scene loads.
+// The process-wide facade of the online client and the keeper of the local level progress
+// (through Porrel::LevelProgress): it loads the level table when it wakes and survives scene
+// loads.
 class GameClient : public engine::Component {
  public:
-  static constexpr const char* kCurrentLevelKey = "porrel.current.level";
-  static constexpr const char* kAllLevelClearedKey = "porrel.allLevel.cleared";
+  static constexpr const char* kCurrentLevelKey = Porrel::LevelProgress::kCurrentLevelKey;
+  static constexpr const char* kAllLevelClearedKey = Porrel::LevelProgress::kAllLevelClearedKey;
 
   static inline engine::Ref<GameClient> Current;
 
@@ -62,7 +64,9 @@ class GameClient : public engine::Component {
   std::string ConnectedSocketDNS;
   int32_t SocketPort = -1;
   int32_t HttpPort = -1;
-  int32_t CurrentLevel = 1;
+  Porrel::LevelProgress Progress;
+  // The progress's current level, under the name the callers know.
+  int32_t& CurrentLevel = Progress.CurrentLevel;
   Porrel::LevelDesign LevelConfig;
   // The level table's JSON text, set by the designers.
   engine::Ref<engine::TextAsset> jsonFile;
