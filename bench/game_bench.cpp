@@ -5,7 +5,7 @@
 #include <limits>
 #include <memory>
 
-#include "engine/content/assets.h"
+#include "engine/assets/assets.h"
 #include "engine/content/content.h"
 #include "engine/core/application.h"
 #include "engine/core/engine.h"

@@ -5,7 +5,7 @@
 #include <optional>
 #include <set>
 
-#include "engine/content/assets.h"
+#include "engine/assets/assets.h"
 #include "engine/content/template.h"
 #include "engine/core/application.h"
 #include "engine/core/engine.h"

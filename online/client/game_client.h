@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "engine/base/date_time.h"
-#include "engine/content/assets.h"
+#include "engine/assets/assets.h"
 #include "engine/core/component.h"
 #include "engine/core/event.h"
 #include "engine/core/object.h"
