@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/base/date_time.h"
 #include "engine/assets/assets.h"
+#include "engine/base/date_time.h"
 #include "engine/core/component.h"
 #include "engine/core/event.h"
 #include "engine/core/object.h"
