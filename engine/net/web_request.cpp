@@ -420,7 +420,7 @@ class Transfers {
   Transfers() {
     curl_global_init(CURL_GLOBAL_DEFAULT);
     multi_ = curl_multi_init();
-    Engine::AddPhaseHook(Phase::Dispatch, [this] { Poll(); });
+    Engine::AddPhaseHook(Phase::Dispatch, PhaseHookOrder::kNetwork, [this] { Poll(); });
   }
 
   void Perform() {

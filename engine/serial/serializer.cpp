@@ -354,7 +354,13 @@ void Serializer::ReadDefault(const Json& in, const TypeInfo& type, void* value) 
       if (!in.is_array()) Fail(type, in);
       type.clear(value);
       const TypeInfo& element = type.element();
-      for (const Json& item : in) Read(item, element, type.append(value));
+      for (size_t i = 0; i < in.size(); ++i) {
+        try {
+          Read(in[i], element, type.append(value));
+        } catch (const ReadError& e) {
+          throw ReadError(e.what(), e.reason(), "[" + std::to_string(i) + "]" + e.where());
+        }
+      }
       break;
     }
     case Kind::Map: {
@@ -400,7 +406,7 @@ void Serializer::ReadFields(const Json& in, const TypeInfo& type, void* object) 
     try {
       Read(item, f->type(), f->In(object));
     } catch (const ReadError& e) {
-      throw ReadError(type.name + "." + key + ": " + e.what());
+      throw ReadError(type.name + "." + key + ": " + e.what(), e.reason(), "." + key + e.where());
     }
   }
 }

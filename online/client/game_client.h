@@ -7,12 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "engine/assets/assets.h"
 #include "engine/base/date_time.h"
-#include "engine/content/assets.h"
 #include "engine/core/component.h"
 #include "engine/core/event.h"
 #include "engine/core/object.h"
 #include "game/level/level_design.h"
+#include "game/level/level_progress.h"
 #include "online/player/player_controller.h"
 
 // The online members' types; the online client fills them in.
@@ -38,12 +39,13 @@ class ConfigServerStatus;
 }
 namespace Tovrin::Common {
 
-// The process-wide facade of the online client and the keeper of the local level progress:
-// it loads the level table when it wakes and survives scene loads.
+// The process-wide facade of the online client and the keeper of the local level progress
+// (through Porrel::LevelProgress): it loads the level table when it wakes and survives scene
+// loads.
 class GameClient : public engine::Component, public Tovrin::Vesko::Logic::PlayerHost {
  public:
-  static constexpr const char* kCurrentLevelKey = "porrel.current.level";
-  static constexpr const char* kAllLevelClearedKey = "porrel.allLevel.cleared";
+  static constexpr const char* kCurrentLevelKey = Porrel::LevelProgress::kCurrentLevelKey;
+  static constexpr const char* kAllLevelClearedKey = Porrel::LevelProgress::kAllLevelClearedKey;
 
   static inline engine::Ref<GameClient> Current;
 
@@ -59,7 +61,9 @@ class GameClient : public engine::Component, public Tovrin::Vesko::Logic::Player
   std::string ConnectedSocketDNS;
   int32_t SocketPort = -1;
   int32_t HttpPort = -1;
-  int32_t CurrentLevel = 1;
+  Porrel::LevelProgress Progress;
+  // The progress's current level, under the name the callers know.
+  int32_t& CurrentLevel = Progress.CurrentLevel;
   Porrel::LevelDesign LevelConfig;
   // The level table's JSON text, set by the designers.
   engine::Ref<engine::TextAsset> jsonFile;

@@ -1,10 +1,8 @@
 #pragma once
 
-#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
-#include <thread>
 
 #include "engine/core/game_object.h"
 #include "online/model/response_message.h"
@@ -52,13 +50,9 @@ class OnlineTest : public EngineTest {
     return done;
   }
 
-  // A few more frames, for callbacks that must not come.
-  static void Settle() {
-    for (int i = 0; i < 20; ++i) {
-      Frames(1);
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-  }
+  // A few more frames, so that a callback already due runs. Whether a request went out at all
+  // (which alone could bring a later callback) is the server's count: server().Requests().
+  static void Settle() { Frames(3); }
 
  private:
   static inline std::unique_ptr<FakeGameServer> server_;

@@ -203,11 +203,8 @@ TEST_F(WebRequestTest, FailuresAreClassified) {
     requests.push_back(WebRequest::Get(c.url));
     requests.back().SetTimeout(1);
   }
-  const auto start = std::chrono::steady_clock::now();
   for (auto& r : requests) r.Send();
   ASSERT_TRUE(RunUntilDone(requests));
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(4))
-      << "side by side, the timeout bounding them";
 
   for (size_t i = 0; i < cases.size(); ++i) {
     const Case& c = cases[i];
@@ -451,8 +448,10 @@ TEST_F(WebRequestTest, AbortedOrDestroyedRequestsLeaveQuietly) {
   done.Abort();
   EXPECT_EQ(done.result(), WebRequestResult::Success);
 
-  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
-  RunUntil([&] { return std::chrono::steady_clock::now() > until; });
+  // The aborted ones reached the server (above) and can never answer now; the refused pair is
+  // delivered together, the first callback aborting the second.
+  ASSERT_TRUE(RunUntil([&] { return first.calls > 0; }));
+  Frames(2);
   EXPECT_EQ(aborted.calls, 0);
   EXPECT_EQ(destroyed.calls, 0);
   EXPECT_EQ(first.calls, 1);

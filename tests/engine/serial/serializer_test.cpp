@@ -138,6 +138,18 @@ TEST(Serializer, ValuesThatDoNotConvertAreReadErrors) {
   for (const char* text : bad) EXPECT_THROW(Serializer().FromText<Zoo>(text), ReadError) << text;
 }
 
+TEST(Serializer, AReadErrorNamesThePlaceOfTheValueThatFailed) {
+  try {
+    Serializer().FromText<Zoo>(R"({"animals":[{"name":"a"},{"legs":"four"}]})");
+    ADD_FAILURE() << "accepted";
+  } catch (const ReadError& e) {
+    EXPECT_EQ(e.where(), ".animals[1].legs");
+    EXPECT_EQ(e.reason(), "Cannot convert string to int32");
+    EXPECT_EQ(std::string(e.what()), "test.Zoo.animals: test.Animal.legs: " + e.reason())
+        << "the message names the classes and fields as before";
+  }
+}
+
 TEST(Serializer, StringEnumConverterWritesNames) {
   Serializer named({std::make_shared<StringEnumConverter>()});
   Zoo zoo;

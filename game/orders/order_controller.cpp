@@ -1,14 +1,14 @@
-#include "game/controller/order_controller.h"
+#include "game/orders/order_controller.h"
 
 #include <algorithm>
 #include <exception>
 #include <string>
+#include <utility>
 
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
 #include "engine/ui/layout.h"
-#include "game/controller/game_controller.h"
-#include "game/controller/new_customer_view_controller.h"
+#include "game/orders/new_customer_view_controller.h"
 #include "sound/sound_manager.h"
 
 namespace Porrel {
@@ -17,17 +17,21 @@ ENGINE_REGISTER_COMPONENT(OrderController, "Porrel.OrderController");
 
 namespace {
 constexpr const char* kOrders = "[Orders]";
-
-GameController* Game() { return GameController::Current.get(); }
 }  // namespace
 
-OrderController* OrderController::Create() {
-  return CreateGamePart<OrderController>("OrderController");
+OrderController* OrderController::Create(OrdersHost* host, engine::Component* owner) {
+  return CreateGamePart<OrderController>("OrderController", host, owner);
 }
 
-void OrderController::Initialize() {
+const LevelDesignObject* OrderController::level() const {
+  OrdersHost* host = host_.get();
+  return host ? host->currentLevelConfig() : nullptr;
+}
+
+void OrderController::Initialize(HostRef<OrdersHost> host) {
   if (initialized) return;
   initialized = true;
+  host_ = std::move(host);
   orderContainer = FindSceneTransform(kOrders, "OrderController", this);
   // Held while the controller lives: every restart copies it, and a released template is
   // unloaded.
@@ -40,11 +44,6 @@ void OrderController::OnDestroy() {
   customerTemplate_.Release();
 }
 
-bool OrderController::SameLevel(uint64_t generation) {
-  GameController* game = Game();
-  return game && game->levelGeneration() == generation;
-}
-
 void OrderController::SetLayoutEnabled(bool enabled) const {
   if (!orderContainer) return;
   if (auto* layout = orderContainer->gameObject()->GetComponent<engine::HorizontalLayoutGroup>())
@@ -52,8 +51,7 @@ void OrderController::SetLayoutEnabled(bool enabled) const {
 }
 
 void OrderController::InstantiateOrders() {
-  GameController* game = Game();
-  const LevelDesignObject* level = game ? game->currentLevelConfig() : nullptr;
+  const LevelDesignObject* level = this->level();
   if (!level) return;
   MaxCustomerNum = level->MaxCustomer;
   SetLayoutEnabled(true);
@@ -71,24 +69,24 @@ void OrderController::InstantiateOrders() {
         engine::Destroy(object);
         break;
       }
+      slot->SetOrders(this);
       slot->DeactiveCustomer(false);
       tableOrders.emplace_back(slot);
     }
   }
   ReadCustomOrder();
   AddNewOrder(level->MaxCustomer);
-  engine::Run(this, ReleaseLayoutLater(game->levelGeneration()));
+  // In the level's scope: a restart since has its own layout time.
+  engine::Run(host_.LevelScopeOr(this), ReleaseLayoutLater());
 }
 
-engine::Task<> OrderController::ReleaseLayoutLater(uint64_t generation) {
+engine::Task<> OrderController::ReleaseLayoutLater() {
   co_await engine::Delay(kLayoutSeconds);
-  // A restart since has its own layout time.
-  if (SameLevel(generation)) SetLayoutEnabled(false);
+  SetLayoutEnabled(false);
 }
 
 void OrderController::ReadCustomOrder() {
-  GameController* game = Game();
-  const LevelDesignObject* level = game ? game->currentLevelConfig() : nullptr;
+  const LevelDesignObject* level = this->level();
   if (!level || !level->Recipes) return;
   RecipePicker.reset();
   recipeItems_.clear();
@@ -143,36 +141,51 @@ int32_t OrderController::DuplicateIngredientAllowedNum(int32_t ingredientCode) c
 }
 
 void OrderController::CompleteOrder(NewCustomerViewController* slot) {
-  GameController* game = Game();
-  if (!slot || !game) return;
-  engine::Run(this,
-              ServeOrder(engine::Ref<NewCustomerViewController>(slot), game->levelGeneration()));
+  if (!slot || !host_) return;
+  engine::Run(host_.LevelScopeOr(this), ServeOrder(engine::Ref<NewCustomerViewController>(slot)));
 }
 
-engine::Task<> OrderController::ServeOrder(engine::Ref<NewCustomerViewController> slot,
-                                           uint64_t generation) {
+bool OrderController::ServeInFlight() const {
+  return std::any_of(tableOrders.begin(), tableOrders.end(),
+                     [](const auto& slot) { return slot && slot->serving(); });
+}
+
+std::vector<engine::Vector3> OrderController::CustomersNeeding(int32_t ingredientCode) const {
+  std::vector<engine::Vector3> places;
+  for (const auto& slot : tableOrders) {
+    if (!slot || !slot->isActive || !slot->centerPosGO) continue;
+    const bool needs =
+        std::any_of(slot->ingredientVCs.begin(), slot->ingredientVCs.end(), [&](const auto& card) {
+          return card && !card->IsCompleted() && card->IngredientIndex == ingredientCode;
+        });
+    if (needs) places.push_back(slot->centerPosGO->transform()->position());
+  }
+  return places;
+}
+
+engine::Task<> OrderController::ServeOrder(engine::Ref<NewCustomerViewController> slot) {
   hasComplete = false;
   Tovrin::SoundManager::PostEvent("OrderCompleteSFX", 1);
   Tovrin::SoundManager::PostEvent(slot->HasFailed ? "AngrySFX" : "PleasedSFX", 1);
   slot->CheckCompletionCustomer();
   co_await slot->MVPAnimateScore();
-  // A restart meanwhile: the slot and its order belonged to the old level.
-  if (!SameLevel(generation) || !slot) co_return;
-  GameController* game = Game();
-  game->AddScore(slot->FinalScore);
+  // A restart meanwhile has dropped this task with the level; a slot destroyed otherwise ends
+  // its popup early and has nothing to score.
+  OrdersHost* host = host_.get();
+  if (!slot || !host) co_return;
+  host->AddScore(slot->FinalScore);
   slot->DeactiveCustomer(false);
-  game->MVPCheckEndGame();
+  host->MVPCheckEndGame();
   RefreshTableOrder();
   double spawnDelay = 0;
   try {
-    spawnDelay = game->currentLevelConfig()->GetRandomSpawnDuration();
+    spawnDelay = host->currentLevelConfig()->GetRandomSpawnDuration();
   } catch (const std::exception& error) {
     engine::Log::Error(std::string("OrderController: no new customer: ") + error.what(), this);
     co_return;
   }
   co_await engine::Delay(spawnDelay);
-  if (!SameLevel(generation)) co_return;
-  if (Game()->IsGameRunning) AddNewOrder(1);
+  if ((host = host_.get()) && host->isGameRunning()) AddNewOrder(1);
   RefreshTableOrder();
 }
 

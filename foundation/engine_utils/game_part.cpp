@@ -1,4 +1,4 @@
-#include "game/board/game_part.h"
+#include "foundation/engine_utils/game_part.h"
 
 #include <string>
 

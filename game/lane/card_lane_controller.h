@@ -15,39 +15,12 @@
 #include "engine/core/transform.h"
 #include "engine/tasks/task.h"
 #include "engine/tween/tween.h"
-#include "game/board/game_part.h"
-#include "game/board/ingredient_view_controller.h"
-#include "game/controller/power_up_controller.h"
-#include "ui_toolkit/views/ui_view_controller.h"
+#include "foundation/engine_utils/game_part.h"
+#include "game/lane/lane_host.h"
+#include "game/lane/stove_view_controller.h"
+#include "game/lane/undo_card_data.h"
 
 namespace Porrel {
-
-// A pan in the stove lane; its ingredient view carries its code.
-class StoveViewController : public UIToolKit::UIViewController {
- public:
-  engine::Ref<IngredientViewController> ingredientVC;
-
-  void Start() override;
-  void OnDestroy() override;
-  void SetIngredient(int32_t index);
-  int32_t GetIngredientIndex() const;
-  // The undo record of the tile this pan was made for, shared with the undo history; null for
-  // a pan placed without one.
-  const std::shared_ptr<PowerUpController::UndoCardData>& undoRecord() const { return undoRecord_; }
-  void SetUndoRecord(std::shared_ptr<PowerUpController::UndoCardData> record) {
-    undoRecord_ = std::move(record);
-  }
-
-  template <class V>
-  void VisitFields(V& v) {
-    UIViewController::VisitFields(v);
-    v("ingredientVC", ingredientVC);
-  }
-
- private:
-  engine::Ref<engine::GameObject> fire_;
-  std::shared_ptr<PowerUpController::UndoCardData> undoRecord_;
-};
 
 // The row of stove slots: every played tile becomes a pan here, placed one after the other;
 // alike pans are grouped, three alike are eliminated and the cooked ingredient delivered.
@@ -68,14 +41,13 @@ class CardLaneController : public engine::Component {
   // A placement is running: the queue waits.
   bool AnimationSortBlock = false;
 
-  // A new lane under the current game controller's object, initialized.
-  static CardLaneController* Create();
-  void Initialize();
+  // A new lane under the host's object, initialized; `owner` is the host's own engine object.
+  static CardLaneController* Create(LaneHost* host, engine::Component* owner);
+  void Initialize(HostRef<LaneHost> host);
   // Rebuilds the lane with `limit` slots; pans and pending placements of before are dropped.
   void InstantiateStove(int32_t limit);
   // Queues the placement of a pan; the placement writes the slot into the tile's undo record.
-  void ActivateStove(int32_t ingredientIndex,
-                     std::shared_ptr<PowerUpController::UndoCardData> record = nullptr);
+  void ActivateStove(int32_t ingredientIndex, std::shared_ptr<UndoCardData> record = nullptr);
   engine::Vector3 GetStovePosition(int32_t stoveIndex) const;
   engine::Vector3 GetInactiveStovePos() const;
   engine::Task<> AddNewIngredient2(int32_t latestStoveIndex);
@@ -94,13 +66,13 @@ class CardLaneController : public engine::Component {
   // The ingredient codes of the pans, in lane order.
   std::vector<int32_t> PanCodes() const;
   // The index of the pan made for that undo record; -1 when no pan of the lane carries it.
-  int32_t FindPan(const PowerUpController::UndoCardData* record) const;
+  int32_t FindPan(const UndoCardData* record) const;
 
   void Update() override;
   void OnDestroy() override;
 
  private:
-  engine::Task<> Place(uint64_t generation);
+  engine::Task<> Place();
   engine::Task<> MovePan(StoveViewController* pan, int32_t slot);
   engine::Task<> FlyToCustomers(int32_t ingredientCode, engine::Vector3 worldPosFrom,
                                 std::function<void()> onComplete);
@@ -113,15 +85,12 @@ class CardLaneController : public engine::Component {
   // template.
   engine::GameObject* MakeCookedIngredient(engine::Transform* parent, int32_t code,
                                            engine::Vector3 from);
-  // Still the level this work began in.
-  bool Current(uint64_t generation) const { return generation == generation_; }
-
   HeldTemplate stoveTemplate_;
   HeldTemplate panTemplate_;
   HeldTemplate ingredientTemplate_;
   // The slots of the current level, in lane order.
   std::vector<engine::Ref<engine::Transform>> slots_;
-  uint64_t generation_ = 0;
+  HostRef<LaneHost> host_;
 };
 
 }  // namespace Porrel

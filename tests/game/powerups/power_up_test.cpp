@@ -15,9 +15,10 @@
 #include "engine/ui/text_renderer.h"
 #include "game/board/board_controller.h"
 #include "game/board/card.h"
-#include "game/controller/card_lane_controller.h"
 #include "game/controller/game_controller.h"
-#include "game/controller/power_up_controller.h"
+#include "game/lane/card_lane_controller.h"
+#include "game/powerups/power_up_controller.h"
+#include "game/powerups/power_up_view_controller.h"
 #include "sound/sound_manager.h"
 #include "tests/game/controller/game_test.h"
 

@@ -16,6 +16,10 @@
 
 namespace Porrel {
 
+class OrderController;
+class OrdersHost;
+struct LevelDesignObject;
+
 // One customer slot: the customer, the order it waits for with one card per ingredient, its
 // patience and its price. Cards light from the cooked-ingredient pool; a complete order is
 // served with a tap.
@@ -42,6 +46,9 @@ class NewCustomerViewController : public UIToolKit::UIViewController {
   int32_t FinalScore = -1;
   engine::Ref<engine::Animator> smoke;
   bool hasFussed = false;
+
+  // The controller whose orders this slot shows; it sets itself when it makes the slot.
+  void SetOrders(OrderController* orders);
 
   void Start() override;
   // The patience timer.
@@ -82,6 +89,11 @@ class NewCustomerViewController : public UIToolKit::UIViewController {
   void RunOutOfPatience();
   // The pool holds every ingredient of the order, as often as the order needs it.
   bool PoolCoversOrder() const;
+  // Null without a controller, or once its host has gone.
+  OrdersHost* host() const;
+  const LevelDesignObject* level() const;
+
+  engine::Ref<OrderController> orders_;
 
   // Changes with every reset, so that the late penalty of one order cannot land on the next.
   uint64_t orderSerial_ = 0;

@@ -11,7 +11,9 @@
 #include "engine/core/math.h"
 #include "engine/core/object.h"
 #include "engine/core/transform.h"
-#include "ui_toolkit/views/ui_view_controller.h"
+#include "foundation/engine_utils/game_part.h"
+#include "game/lane/undo_card_data.h"
+#include "game/powerups/power_up_host.h"
 
 namespace Porrel {
 
@@ -35,14 +37,8 @@ class PowerUpController : public engine::Component {
   static constexpr const char* kUndoFailed = "game.powerup.undo.failed";
   static constexpr const char* kReserveFailed = "game.powerup.reserve.failed";
 
-  // One played tile. The history and the pan it became share the record, so an undo finds
-  // that pan wherever later placements have moved it.
-  struct UndoCardData {
-    engine::Vector3 position;
-    // The lane slot its pan was placed at; 0 until then.
-    int32_t occupiedStoveIndex = 0;
-    int32_t ingredientIndex = 0;
-  };
+  // One played tile, shared by the history and the pan it became.
+  using UndoCardData = Porrel::UndoCardData;
 
   bool initialized = false;
   // The scene object "[PlatesHolder]": the reserve tiles are its children.
@@ -58,9 +54,10 @@ class PowerUpController : public engine::Component {
   // The record of the most recently tapped tile.
   std::shared_ptr<UndoCardData> TempCardData = std::make_shared<UndoCardData>();
 
-  // A new controller under the current game controller's object, initialized.
-  static PowerUpController* Create();
-  void Initialize();
+  // A new controller under the host's object, initialized; `owner` is the host's own engine
+  // object.
+  static PowerUpController* Create(PowerUpHost* host, engine::Component* owner);
+  void Initialize(HostRef<PowerUpHost> host);
   // A level starts: one use of each, no reserve tiles, no history.
   void Reset();
   // Runs the power-up of that name; any other name does nothing. The counts are not checked
@@ -75,22 +72,13 @@ class PowerUpController : public engine::Component {
   void OnDestroy() override;
 
  private:
-  // Reports a use with the level string as its source.
-  static void SendAnalytic(const std::string& type);
-  // The lane must not be placing a pan: its indexes are in use.
-  static void RequireLaneIdle(const char* failure);
-};
+  // The board of the running game; every power-up needs it.
+  BoardController& Board() const;
+  // The lane, unless a placement is running: it holds lane indexes across its sort and
+  // elimination, so removing pans under it would make it act on the wrong ones.
+  CardLaneController& IdleLane(const char* failure) const;
 
-// Shows the uses left on a power-up button: the badge "[Quantity]", the text
-// "[Quantity Label]" and whether the button on the same object can be pressed.
-class PowerUpViewController : public UIToolKit::UIViewController {
- public:
-  void SetPowerQty(int32_t num);
-
-  template <class V>
-  void VisitFields(V& v) {
-    UIViewController::VisitFields(v);
-  }
+  HostRef<PowerUpHost> host_;
 };
 
 }  // namespace Porrel

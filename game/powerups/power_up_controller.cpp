@@ -1,52 +1,46 @@
-#include "game/controller/power_up_controller.h"
+#include "game/powerups/power_up_controller.h"
 
 #include <optional>
+#include <utility>
 
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
 #include "engine/tasks/task.h"
-#include "engine/ui/selectable.h"
 #include "foundation/engine_utils/game_object_extensions.h"
 #include "game/board/board_controller.h"
 #include "game/board/card.h"
-#include "game/board/game_part.h"
-#include "game/controller/card_lane_controller.h"
-#include "game/controller/game_controller.h"
-#include "online/client/game_client.h"
+#include "game/lane/card_lane_controller.h"
 
 namespace Porrel {
 
 ENGINE_REGISTER_COMPONENT(PowerUpController, "Porrel.PowerUpController");
-ENGINE_REGISTER_COMPONENT(PowerUpViewController, "Porrel.PowerUpViewController");
 
 namespace {
 constexpr const char* kReserveTable = "[PlatesHolder]";
+}  // namespace
 
-// The board of the running game; every power-up needs it.
-BoardController& Board() {
-  GameController* game = GameController::Current.get();
-  BoardController* board = game ? game->boardController() : nullptr;
+PowerUpController* PowerUpController::Create(PowerUpHost* host, engine::Component* owner) {
+  return CreateGamePart<PowerUpController>("PowerUpController", host, owner);
+}
+
+BoardController& PowerUpController::Board() const {
+  PowerUpHost* host = host_.get();
+  BoardController* board = host ? host->boardController() : nullptr;
   if (!board) throw std::logic_error("PowerUpController: no board");
   return *board;
 }
 
-// The lane, unless a placement is running: it holds lane indexes across its sort and
-// elimination, so removing pans under it would make it act on the wrong ones.
-CardLaneController& IdleLane(const char* failure) {
-  GameController* game = GameController::Current.get();
-  CardLaneController* lane = game ? game->cardLaneController() : nullptr;
+CardLaneController& PowerUpController::IdleLane(const char* failure) const {
+  PowerUpHost* host = host_.get();
+  CardLaneController* lane = host ? host->cardLaneController() : nullptr;
   if (!lane || lane->AnimationSortBlock) throw PowerUpError(failure);
   return *lane;
 }
-}  // namespace
 
-PowerUpController* PowerUpController::Create() {
-  return CreateGamePart<PowerUpController>("PowerUpController");
-}
-
-void PowerUpController::Initialize() {
+void PowerUpController::Initialize(HostRef<PowerUpHost> host) {
   if (initialized) return;
   initialized = true;
+  host_ = std::move(host);
   ReserveTable = FindSceneTransform(kReserveTable, "PowerUpController", this);
 }
 
@@ -75,12 +69,6 @@ void PowerUpController::UsePowerUp(const std::string& type) {
     ReserveTiles();
 }
 
-void PowerUpController::SendAnalytic(const std::string& type) {
-  GameController* game = GameController::Current.get();
-  Tovrin::Common::GameClient* client = Tovrin::Common::GameClient::Current.get();
-  if (game && client) client->DoSendAnalytic(type, game->GetCurrentLevelString());
-}
-
 void PowerUpController::UndoAction() {
   if (UndoList.empty()) throw PowerUpError(kUndoFailed);
   BoardController& board = Board();
@@ -94,7 +82,7 @@ void PowerUpController::UndoAction() {
   if (!tile) throw PowerUpError(kUndoFailed);
   record->occupiedStoveIndex = slot;
 
-  SendAnalytic("POWERUP_UNDO");
+  host_->SendPowerUpAnalytic("POWERUP_UNDO");
   --UndoPowerupUsage;
   SetUndoPowerCountEvent.Raise(UndoPowerupUsage);
   UndoList.pop_back();
@@ -107,7 +95,7 @@ void PowerUpController::UndoAction() {
   tile->gameObject()->SetActive(true);
 
   lane.RemovePan(slot, 0);
-  engine::Run(&lane, lane.CollapseStove());
+  engine::Run(host_.LevelScopeOr(this), lane.CollapseStove());
 
   board.CardList.emplace_back(tile);
   board.CurrentCardIngredient.push_back(record->ingredientIndex);
@@ -117,15 +105,16 @@ void PowerUpController::UndoAction() {
   auto landed = [boardRef] {
     if (boardRef) boardRef->CalculateCoveredTiles();
   };
-  engine::Run(this, tile->PlayFlyAnimation(tile->BoardPosition, false, landed, true));
+  engine::Run(host_.LevelScopeOr(this),
+              tile->PlayFlyAnimation(tile->BoardPosition, false, landed, true));
 }
 
 void PowerUpController::ShuffleBoard() {
   BoardController& board = Board();
   --ShufflePowerupUsage;
   SetShufflePowerCountEvent.Raise(ShufflePowerupUsage);
-  SendAnalytic("POWERUP_SHUFFLE");
-  engine::Run(this, board.PowerUpShuffle());
+  host_->SendPowerUpAnalytic("POWERUP_SHUFFLE");
+  engine::Run(host_.LevelScopeOr(this), board.PowerUpShuffle());
   ClearUndoHistory();
 }
 
@@ -137,7 +126,7 @@ void PowerUpController::ReserveTiles() {
   const std::optional<std::vector<int32_t>> codes = lane.PopLast3Ingredient();
   if (!codes || codes->empty()) throw PowerUpError(kReserveFailed);
 
-  SendAnalytic("POWERUP_RESERVE");
+  host_->SendPowerUpAnalytic("POWERUP_RESERVE");
   --ReservePowerupUsage;
   SetReservePowerCountEvent.Raise(ReservePowerupUsage);
 
@@ -159,13 +148,5 @@ void PowerUpController::ReserveTiles() {
 void PowerUpController::SaveLastAction() { UndoList.push_back(TempCardData); }
 
 void PowerUpController::ClearUndoHistory() { UndoList.clear(); }
-
-void PowerUpViewController::SetPowerQty(int32_t num) {
-  const bool left = num > 0;
-  if (engine::GameObject* badge = (*this)["[Quantity]"]) badge->SetActive(left);
-  if (engine::GameObject* label = (*this)["[Quantity Label]"])
-    Tovrin::GameObjectExtensions::SetText(label, std::to_string(num));
-  if (auto* button = GetComponent<engine::Button>()) button->SetInteractable(left);
-}
 
 }  // namespace Porrel

@@ -5,11 +5,13 @@
 #include <vector>
 
 #include "engine/core/component.h"
+#include "engine/core/math.h"
 #include "engine/core/object.h"
 #include "engine/core/transform.h"
 #include "engine/tasks/task.h"
-#include "game/board/game_part.h"
+#include "foundation/engine_utils/game_part.h"
 #include "game/level/level_design.h"
+#include "game/orders/orders_host.h"
 #include "game/random/random_picker.h"
 
 namespace Porrel {
@@ -34,9 +36,12 @@ class OrderController : public engine::Component {
   bool hasComplete = false;
   int32_t MaxCustomerNum = 0;
 
-  // A new controller under the current game controller's object, initialized.
-  static OrderController* Create();
-  void Initialize();
+  // A new controller under the host's object, initialized; `owner` is the host's own engine
+  // object.
+  static OrderController* Create(OrdersHost* host, engine::Component* owner);
+  // Null once the host has gone.
+  OrdersHost* host() const { return host_.get(); }
+  void Initialize(HostRef<OrdersHost> host);
   // Builds the level's slots and first orders; the row's layout is let go later.
   void InstantiateOrders();
   void ReadCustomOrder();
@@ -48,16 +53,21 @@ class OrderController : public engine::Component {
   int32_t DuplicateIngredientAllowedNum(int32_t ingredientCode) const;
   // Serves the slot's order: popup, score, an empty slot, a new customer after a delay.
   void CompleteOrder(NewCustomerViewController* slot);
+  // A serve has begun and not yet added its score.
+  bool ServeInFlight() const;
+  // Where the customers wait whose orders still miss an ingredient of the code, one place per
+  // customer however many of its cards show the code.
+  std::vector<engine::Vector3> CustomersNeeding(int32_t ingredientCode) const;
 
   void OnDestroy() override;
 
  private:
-  engine::Task<> ReleaseLayoutLater(uint64_t generation);
-  engine::Task<> ServeOrder(engine::Ref<NewCustomerViewController> slot, uint64_t generation);
-  // The level this work began in is still the one being played.
-  static bool SameLevel(uint64_t generation);
+  engine::Task<> ReleaseLayoutLater();
+  engine::Task<> ServeOrder(engine::Ref<NewCustomerViewController> slot);
+  const LevelDesignObject* level() const;
   void SetLayoutEnabled(bool enabled) const;
 
+  HostRef<OrdersHost> host_;
   HeldTemplate customerTemplate_;
   // The picker draws from this list.
   std::vector<WeightedItem<Recipe>> recipeItems_;

@@ -12,8 +12,8 @@
 #include "engine/ui/event_system.h"
 #include "engine/ui/graphic.h"
 #include "engine/ui/layout.h"
-#include "game/controller/new_customer_view_controller.h"
-#include "game/controller/order_controller.h"
+#include "game/orders/new_customer_view_controller.h"
+#include "game/orders/order_controller.h"
 #include "game/random/cleanbox.h"
 #include "sound/sound_manager.h"
 #include "tests/game/controller/game_test.h"
@@ -333,6 +333,26 @@ TEST_F(OrderTest, AReadyOrderHoldsTheEndBackAndARestartForgetsIt) {
   ASSERT_TRUE(orders->hasComplete);
   game->RestartGame();
   EXPECT_FALSE(orders->hasComplete);
+}
+
+TEST_F(OrderTest, TwoServesInsideOneScorePopupEndTheLevelOnceAfterBoth) {
+  Entry().Goal = 200;
+  StartLevel();
+  Give(Slot(0), {1});
+  Give(Slot(1), {2});
+  Pool({1, 2});
+  game->TotalTile = 0;
+  std::vector<bool> endedAtScore;
+  game->SetScoreEvent.Add([&](int32_t) { endedAtScore.push_back(game->levelEnded()); });
+  EXPECT_TRUE(TapServe(Slot(0)));
+  Frames(5);
+  EXPECT_TRUE(TapServe(Slot(1)));
+  Frames(80);
+  EXPECT_EQ(finishes(), 1);
+  EXPECT_EQ(game->Score, 200);
+  EXPECT_EQ(endedAtScore, (std::vector<bool>{false, false})) << "no score after the end";
+  EXPECT_TRUE(game->GoalCleared);
+  EXPECT_EQ(client->CurrentLevel, kCustomerLevel + 1);
 }
 
 TEST_F(OrderTest, ACookedIngredientGoesToTheCustomersWhoNeedItElseToTheTrash) {

@@ -1,4 +1,4 @@
-#include "game/controller/card_lane_controller.h"
+#include "game/lane/card_lane_controller.h"
 
 #include <algorithm>
 #include <exception>
@@ -8,14 +8,11 @@
 #include "engine/core/log.h"
 #include "engine/tween/tweens.h"
 #include "engine/ui/canvas.h"
-#include "game/controller/game_controller.h"
-#include "game/controller/new_customer_view_controller.h"
-#include "game/controller/order_controller.h"
+#include "game/board/ingredient_view_controller.h"
 #include "sound/sound_manager.h"
 
 namespace Porrel {
 
-ENGINE_REGISTER_COMPONENT(StoveViewController, "Porrel.StoveViewController");
 ENGINE_REGISTER_COMPONENT(CardLaneController, "Porrel.CardLaneController");
 
 namespace {
@@ -28,37 +25,14 @@ constexpr float kFadeSeconds = 0.2f;
 constexpr float kFlySeconds = 0.5f;
 }  // namespace
 
-void StoveViewController::Start() {
-  UIViewController::Start();
-  ingredientVC = GetComponent<IngredientViewController>();
-  if (engine::Transform* fire = transform()->Find("[Fire]")) {
-    fire_ = fire->gameObject();
-    engine::Tweens::Scale(fire, 1.2f, 0.1f)
-        ->SetEase(engine::Ease::InOutBounce)
-        ->SetLoops(-1, engine::LoopType::Yoyo);
-  }
+CardLaneController* CardLaneController::Create(LaneHost* host, engine::Component* owner) {
+  return CreateGamePart<CardLaneController>("CardLaneController", host, owner);
 }
 
-void StoveViewController::OnDestroy() {
-  UIViewController::OnDestroy();
-  if (fire_) engine::Tweens::KillAll(fire_.get());
-}
-
-void StoveViewController::SetIngredient(int32_t index) {
-  if (ingredientVC) ingredientVC->SetIngredientSprite(index);
-}
-
-int32_t StoveViewController::GetIngredientIndex() const {
-  return ingredientVC ? ingredientVC->IngredientIndex : -1;
-}
-
-CardLaneController* CardLaneController::Create() {
-  return CreateGamePart<CardLaneController>("CardLaneController");
-}
-
-void CardLaneController::Initialize() {
+void CardLaneController::Initialize(HostRef<LaneHost> host) {
   if (initialized) return;
   initialized = true;
+  host_ = std::move(host);
   StoveContainer = FindSceneTransform("[StoveContainer]", "CardLaneController", this);
   TrashGO = FindSceneTransform("[TrashCan]", "CardLaneController", this);
   // All three are copied all through play; a released template would be unloaded at once.
@@ -74,7 +48,6 @@ void CardLaneController::OnDestroy() {
 }
 
 void CardLaneController::InstantiateStove(int32_t limit) {
-  ++generation_;
   HolderLimit = limit;
   if (StoveContainer) {
     for (int i = StoveContainer->childCount() - 1; i >= 0; --i)
@@ -101,7 +74,7 @@ void CardLaneController::InstantiateStove(int32_t limit) {
 }
 
 void CardLaneController::ActivateStove(int32_t ingredientIndex,
-                                       std::shared_ptr<PowerUpController::UndoCardData> record) {
+                                       std::shared_ptr<UndoCardData> record) {
   AnimationTaskList2.push_back([this, ingredientIndex, record] {
     if (static_cast<int32_t>(PanVCs.size()) >= HolderLimit || !PanPrefab || !StoveContainer) return;
     const engine::Vector3 at = GetInactiveStovePos();
@@ -118,13 +91,16 @@ void CardLaneController::ActivateStove(int32_t ingredientIndex,
     pan->SetUndoRecord(record);
     PanVCs.emplace_back(pan);
     AnimationSortBlock = true;
-    engine::Run(this, Place(generation_));
+    // Place may finish at once and pop this very function off the queue: nothing captured is
+    // read after it.
+    engine::Object* owner = host_.LevelScopeOr(this);
+    engine::Run(owner, Place());
   });
 }
 
-engine::Task<> CardLaneController::Place(uint64_t generation) {
+engine::Task<> CardLaneController::Place() {
   co_await AddNewIngredient2(static_cast<int32_t>(PanVCs.size()) - 1);
-  if (Current(generation) && !AnimationTaskList2.empty()) AnimationTaskList2.pop_front();
+  if (!AnimationTaskList2.empty()) AnimationTaskList2.pop_front();
 }
 
 void CardLaneController::Update() {
@@ -148,7 +124,7 @@ std::vector<int32_t> CardLaneController::PanCodes() const {
   return codes;
 }
 
-int32_t CardLaneController::FindPan(const PowerUpController::UndoCardData* record) const {
+int32_t CardLaneController::FindPan(const UndoCardData* record) const {
   if (!record) return -1;
   for (size_t i = 0; i < PanVCs.size(); ++i)
     if (PanVCs[i] && PanVCs[i]->undoRecord().get() == record) return static_cast<int32_t>(i);
@@ -156,10 +132,8 @@ int32_t CardLaneController::FindPan(const PowerUpController::UndoCardData* recor
 }
 
 engine::Task<> CardLaneController::AddNewIngredient2(int32_t latestStoveIndex) {
-  const uint64_t generation = generation_;
   // The new pan's own record: the most recently tapped tile may still be flying or queued.
-  const std::shared_ptr<PowerUpController::UndoCardData> record =
-      PanVCs[latestStoveIndex]->undoRecord();
+  const std::shared_ptr<UndoCardData> record = PanVCs[latestStoveIndex]->undoRecord();
   const int32_t code = PanVCs[latestStoveIndex]->GetIngredientIndex();
   int32_t insertAt = -1;
   for (int32_t i = static_cast<int32_t>(PanVCs.size()) - 1; i >= 0; --i) {
@@ -174,21 +148,15 @@ engine::Task<> CardLaneController::AddNewIngredient2(int32_t latestStoveIndex) {
         engine::Log::Error(std::string("CardLaneController: sorting failed: ") + error.what(),
                            this);
       }
-      if (!Current(generation)) co_return;
     }
     break;
   }
   if (insertAt < 0) insertAt = latestStoveIndex;
   if (record) record->occupiedStoveIndex = insertAt;
   co_await CheckFor3Tiles(insertAt - 2);
-  if (!Current(generation)) co_return;
   AnimationSortBlock = false;
-  GameController* game = GameController::Current.get();
-  if (!game) co_return;
-  if (static_cast<int32_t>(PanVCs.size()) == HolderLimit)
-    game->DisplayGameOver();
-  else
-    game->MVPCheckEndGame();
+  if (LaneHost* host = host_.get())
+    host->PlacementDone(static_cast<int32_t>(PanVCs.size()) == HolderLimit);
 }
 
 engine::Task<> CardLaneController::MovePan(StoveViewController* pan, int32_t slot) {
@@ -196,10 +164,8 @@ engine::Task<> CardLaneController::MovePan(StoveViewController* pan, int32_t slo
 }
 
 engine::Task<> CardLaneController::SortStove(int32_t moveToIndex, int32_t moveFromIndex) {
-  const uint64_t generation = generation_;
   engine::Ref<StoveViewController> pan = PanVCs.at(moveFromIndex);
   co_await MovePan(pan.get(), moveToIndex);
-  if (!Current(generation)) co_return;
   PanVCs.erase(PanVCs.begin() + moveFromIndex);
   PanVCs.insert(PanVCs.begin() + moveToIndex, pan);
   std::vector<engine::Task<>> slides;
@@ -215,39 +181,26 @@ engine::Task<> CardLaneController::CheckFor3Tiles(int32_t startIndex) {
       PanVCs[startIndex + 2]->GetIngredientIndex() != code)
     co_return;
   // The eliminated tiles cannot be taken back.
-  if (GameController* game = GameController::Current.get())
-    if (PowerUpController* powerUps = game->powerUpController()) powerUps->ClearUndoHistory();
+  if (LaneHost* host = host_.get()) host->ClearUndoHistory();
   co_await Eliminate3TileGroup(startIndex);
 }
 
 engine::Task<> CardLaneController::Eliminate3TileGroup(int32_t startIndex) {
-  const uint64_t generation = generation_;
   co_await engine::Delay(0.1f);
-  if (!Current(generation)) co_return;
   const int32_t code = PanVCs[startIndex]->GetIngredientIndex();
-  GameController* game = GameController::Current.get();
-  OrderController* orders = game ? game->orderController() : nullptr;
-  const int32_t allowed = orders ? orders->DuplicateIngredientAllowedNum(code) : 0;
-  const auto have =
-      game ? std::count(game->CookedIngredient.begin(), game->CookedIngredient.end(), code) : 0;
+  const bool wanted = host_ && host_->IsCookedWanted(code);
   Tovrin::SoundManager::PostEvent("Match3SFX", 1);
   std::vector<std::shared_ptr<engine::Tweener>> fades;
   for (int32_t i = startIndex; i < startIndex + 3; ++i)
     fades.push_back(engine::Tweens::Fade(PanVCs[i]->canvasGroup(), 0, kFadeSeconds));
   for (const auto& fade : fades) co_await fade;
-  if (!Current(generation)) co_return;
-  game = GameController::Current.get();
-  if (game) game->ReduceTile();
+  if (LaneHost* host = host_.get()) host->ReduceTile();
   const engine::Vector3 from = GetStovePosition(startIndex + 1) + engine::Vector3{0, 50, 0};
-  if (have < allowed) {
+  if (wanted) {
     AnimDone = false;
-    IngredientFlyToCustomerAnim(code, from, [this, code, generation] {
-      // The level was restarted meanwhile: its pool and customers are gone.
-      if (!Current(generation)) return;
-      if (GameController* current = GameController::Current.get()) {
-        current->CookedIngredient.push_back(code);
-        if (OrderController* table = current->orderController()) table->CheckTableOrderReady();
-      }
+    // Runs in the level's scope: a restart meanwhile drops it with the old pool and customers.
+    IngredientFlyToCustomerAnim(code, from, [this, code] {
+      if (LaneHost* host = host_.get()) host->DeliverCooked(code);
       AnimDone = true;
     });
   } else {
@@ -271,25 +224,15 @@ engine::GameObject* CardLaneController::MakeCookedIngredient(engine::Transform* 
 void CardLaneController::IngredientFlyToCustomerAnim(int32_t ingredientCode,
                                                      engine::Vector3 worldPosFrom,
                                                      std::function<void()> onComplete) {
-  engine::Run(this, FlyToCustomers(ingredientCode, worldPosFrom, std::move(onComplete)));
+  engine::Run(host_.LevelScopeOr(this),
+              FlyToCustomers(ingredientCode, worldPosFrom, std::move(onComplete)));
 }
 
 engine::Task<> CardLaneController::FlyToCustomers(int32_t ingredientCode,
                                                   engine::Vector3 worldPosFrom,
                                                   std::function<void()> onComplete) {
-  // A customer gets one cooked ingredient, however many of its cards show the code.
-  std::vector<engine::Vector3> targets;
-  GameController* game = GameController::Current.get();
-  if (OrderController* orders = game ? game->orderController() : nullptr) {
-    for (const auto& slot : orders->tableOrders) {
-      if (!slot || !slot->isActive || !slot->centerPosGO) continue;
-      const bool needs = std::any_of(
-          slot->ingredientVCs.begin(), slot->ingredientVCs.end(), [&](const auto& card) {
-            return card && !card->IsCompleted() && card->IngredientIndex == ingredientCode;
-          });
-      if (needs) targets.push_back(slot->centerPosGO->transform()->position());
-    }
-  }
+  const std::vector<engine::Vector3> targets =
+      host_ ? host_->CustomersNeeding(ingredientCode) : std::vector<engine::Vector3>{};
   engine::Transform* table =
       targets.empty() ? nullptr : FindSceneTransform(kOrderTable, "CardLaneController", this);
   std::vector<std::shared_ptr<engine::Tweener>> fades;
@@ -364,7 +307,7 @@ std::optional<std::vector<int32_t>> CardLaneController::PopLast3Ingredient() {
   std::vector<int32_t> codes = PanCodes();
   codes.resize(std::min<size_t>(codes.size(), 3));
   RemovePan(0, static_cast<int32_t>(codes.size()));
-  engine::Run(this, CollapseStove());
+  engine::Run(host_.LevelScopeOr(this), CollapseStove());
   return codes;
 }
 

@@ -1,4 +1,4 @@
-#include "game/controller/new_customer_view_controller.h"
+#include "game/orders/new_customer_view_controller.h"
 
 #include <algorithm>
 #include <cmath>
@@ -12,8 +12,7 @@
 #include "engine/tween/tweens.h"
 #include "engine/ui/graphic.h"
 #include "foundation/engine_utils/game_object_extensions.h"
-#include "game/controller/game_controller.h"
-#include "game/controller/order_controller.h"
+#include "game/orders/order_controller.h"
 #include "sound/sound_manager.h"
 #include "ui_toolkit/sprites/sprite_extensions.h"
 
@@ -64,16 +63,16 @@ std::string Money(std::string_view sign, int64_t amount) {
   return text;
 }
 
-const LevelDesignObject* Level() {
-  GameController* game = GameController::Current.get();
-  return game ? game->currentLevelConfig() : nullptr;
-}
-
-OrderController* Orders() {
-  GameController* game = GameController::Current.get();
-  return game ? game->orderController() : nullptr;
-}
 }  // namespace
+
+void NewCustomerViewController::SetOrders(OrderController* orders) { orders_ = orders; }
+
+OrdersHost* NewCustomerViewController::host() const { return orders_ ? orders_->host() : nullptr; }
+
+const LevelDesignObject* NewCustomerViewController::level() const {
+  OrdersHost* host = this->host();
+  return host ? host->currentLevelConfig() : nullptr;
+}
 
 void NewCustomerViewController::Start() {
   UIViewController::Start();
@@ -150,7 +149,7 @@ void NewCustomerViewController::SetEmoji(const std::string& name) {
 }
 
 void NewCustomerViewController::SetMenu(int32_t index) {
-  const LevelDesignObject* level = Level();
+  const LevelDesignObject* level = this->level();
   if (engine::GameObject* positive = (*this)[kPositiveScore]) Ext::SetColor(positive, kScoreGreen);
   MenuIndex = index;
   RecipeScore = FinalScore = level ? level->GetRecipeScore(index) : 0;
@@ -195,8 +194,8 @@ void NewCustomerViewController::UpdateIngredientList(int32_t code,
 }
 
 void NewCustomerViewController::CheckCompletion() {
-  GameController* game = GameController::Current.get();
-  std::vector<int32_t> pool = game ? game->CookedIngredient : std::vector<int32_t>{};
+  OrdersHost* host = this->host();
+  std::vector<int32_t> pool = host ? host->cookedPool() : std::vector<int32_t>{};
   for (const auto& card : ingredientVCs) {
     if (!card || !card->IsIngredientInUse()) continue;
     auto found = std::find(pool.begin(), pool.end(), card->IngredientIndex);
@@ -209,11 +208,10 @@ void NewCustomerViewController::CheckCompletion() {
                     [](const auto& card) { return card && card->IsCompleted(); }));
   const bool complete =
       IngrdientCleared > 0 && IngrdientCleared == static_cast<int32_t>(IngredientList.size());
-  if (complete)
-    if (OrderController* orders = Orders()) orders->hasComplete = true;
+  if (complete && orders_) orders_->hasComplete = true;
   engine::GameObject* serve = (*this)[kServeButton];
   if (serve && !serve->activeSelf() && complete) {
-    const LevelDesignObject* level = Level();
+    const LevelDesignObject* level = this->level();
     if (level && level->Level == 1) ShowTutorialAnimation();
     PostQuietly("OrderReadySFX");
   }
@@ -230,8 +228,8 @@ void NewCustomerViewController::ShowTutorialAnimation() { Show(kTutorialHand, tr
 
 void NewCustomerViewController::Update() {
   UIViewController::Update();
-  GameController* game = GameController::Current.get();
-  if (!game || !game->IsGameRunning || DefaultTimer == -1) return;
+  OrdersHost* host = this->host();
+  if (!host || !host->isGameRunning() || DefaultTimer == -1) return;
   const auto patience = static_cast<float>(DefaultTimer);
   if (CurrentTimer < patience) {
     CurrentTimer += engine::Time::deltaTime();
@@ -267,9 +265,9 @@ void NewCustomerViewController::RunOutOfPatience() {
 }
 
 bool NewCustomerViewController::PoolCoversOrder() const {
-  GameController* game = GameController::Current.get();
-  if (!game) return false;
-  std::vector<int32_t> pool = game->CookedIngredient;
+  OrdersHost* host = this->host();
+  if (!host) return false;
+  std::vector<int32_t> pool = host->cookedPool();
   for (int32_t code : IngredientList) {
     auto found = std::find(pool.begin(), pool.end(), code);
     if (found == pool.end()) return false;
@@ -288,12 +286,12 @@ void NewCustomerViewController::CompleteOrderAction() {
     RefreshCompleteOrder();
     return;
   }
-  OrderController* orders = Orders();
-  if (!orders) return;
-  std::vector<int32_t>& pool = GameController::Current->CookedIngredient;
+  OrdersHost* host = this->host();
+  if (!host) return;
+  std::vector<int32_t>& pool = host->cookedPool();
   for (int32_t code : IngredientList) pool.erase(std::find(pool.begin(), pool.end(), code));
   serving_ = true;
-  orders->CompleteOrder(this);
+  orders_->CompleteOrder(this);
 }
 
 void NewCustomerViewController::CheckCompletionCustomer() {
