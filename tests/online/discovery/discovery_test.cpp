@@ -207,9 +207,9 @@ TEST_F(DiscoveryTest, ProbeOutcomes) {
 TEST_F(DiscoveryTest, TheFirstLiveAnswerWinsOnce) {
   Environment("unused");
   server().Control({{"heartbeats",
-                     {{"127.0.0.2", {{"status", 200}, {"delay", 0.6}}},
+                     {{"127.0.0.2", {{"status", 200}, {"delay", 2.0}}},
                       {"127.0.0.3", 200},
-                      {"127.0.0.4", {{"status", 200}, {"delay", 1.2}}}}},
+                      {"127.0.0.4", {{"status", 200}, {"delay", 3.0}}}}},
                     {"serverList", {{"ips", kHosts}, {"socketPort", 7}}}});
   auto graph = ByPing();
   ASSERT_TRUE(Settle(*graph));
@@ -232,7 +232,7 @@ TEST_F(DiscoveryTest, EveryCandidateFailingIsOneErrorAfterTheLast) {
   server().Control({{"heartbeats",
                      {{"127.0.0.2", 404},
                       {"127.0.0.3", "refuse"},
-                      {"127.0.0.4", {{"status", 500}, {"delay", 0.5}}}}},
+                      {"127.0.0.4", {{"status", 500}, {"delay", 1.5}}}}},
                     {"serverList", {{"ips", kHosts}}}});
   LogCapture log;
   auto graph = ByPing();
