@@ -7,8 +7,8 @@
 
 namespace engine {
 
-// localhost and names under it, 127.0.0.0/8, [::1] and IPv4-mapped loopback addresses; the host as it stands in a
-// URL (IPv6 in brackets or not), any case.
+// localhost and names under it, 127.0.0.0/8, [::1] and IPv4-mapped loopback addresses; the host as
+// it stands in a URL (IPv6 in brackets or not), any case.
 bool IsLoopbackHost(std::string_view host);
 
 // What may be sent in the clear: only to loopback hosts, unless the development setting of
