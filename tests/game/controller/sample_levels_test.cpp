@@ -7,10 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "engine/content/assets.h"
+#include "engine/content/content.h"
 #include "engine/core/log.h"
 #include "game/board/board_controller.h"
 #include "game/controller/order_controller.h"
 #include "tests/game/controller/game_test.h"
+#include "ui_toolkit/sprites/sprite_library.h"
 
 namespace {
 using Porrel::Card;
@@ -97,6 +100,46 @@ TEST_F(SampleLevelsTest, TheTableCoversEveryPatternWithRisingGoals) {
   }
   EXPECT_EQ(patterns, (std::set<int32_t>{0, 1, 2, 3, 4, 5, 6, 7}));
   EXPECT_GE(withStacks, kSampleLevels / 2);
+}
+
+// Every ingredient and dish of the table, every cat, mood, power-up and screen piece has its
+// picture in its sprite library, and the picture loads.
+TEST_F(SampleLevelsTest, EveryIngredientDishCustomerAndPowerUpHasItsPicture) {
+  std::set<std::string> ingredients, dishes;
+  for (const LevelDesignObject& level : Levels()) {
+    for (const auto& set : *level.IngredientsSet) ingredients.insert(std::to_string(set.Type));
+    for (const Porrel::Recipe& recipe : *level.Recipes) dishes.insert(std::to_string(recipe.Id));
+  }
+  struct Case {
+    const char* library;
+    std::set<std::string> sprites;
+  };
+  const std::vector<Case> cases = {
+      {"Ingredients Library", ingredients},
+      {"Menu Library", dishes},
+      {"Cat Sprites Library", {"1", "2", "3", "4", "5"}},
+      {"Emoji Library", {"Neutral", "Happy", "Angry"}},
+      {"PowerUps Library", {"Undo", "Shuffle", "Reserve"}},
+      {"Screens Library", {"Button", "Panel", "Background", "Logo"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.library);
+    auto library = engine::Content::LoadAssetAsync<UIToolKit::SpriteLibrary>(c.library);
+    library.WaitForCompletion();
+    ASSERT_EQ(library.Status(), engine::AsyncOperationStatus::Succeeded);
+    EXPECT_EQ(library.Result()->GetSpriteCount(), static_cast<int>(c.sprites.size()))
+        << "no picture that nothing shows";
+    for (const std::string& name : c.sprites) {
+      const engine::AssetReference& reference = library.Result()->GetSpriteReference(name);
+      ASSERT_TRUE(reference.RuntimeKeyIsValid()) << name;
+      auto sprite = engine::Content::LoadAssetAsync<engine::Sprite>(reference);
+      sprite.WaitForCompletion();
+      ASSERT_EQ(sprite.Status(), engine::AsyncOperationStatus::Succeeded) << name;
+      EXPECT_GE(sprite.Result()->size().x, 32.0f) << name;
+      engine::Content::Release(sprite);
+    }
+    engine::Content::Release(library);
+  }
 }
 
 // Every level: all its tiles made and placed on the board, its customers seated, and not one
