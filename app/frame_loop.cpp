@@ -1,6 +1,7 @@
 #include "app/frame_loop.h"
 
 #include <algorithm>
+#include <csignal>
 #include <thread>
 
 #include "engine/core/application.h"
@@ -11,7 +12,23 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr auto kFrame = std::chrono::duration_cast<Clock::duration>(std::chrono::seconds(1)) / 60;
 constexpr float kLongestFrame = 0.1f;
+
+volatile std::sig_atomic_t closed = 0;
+void Close(int) { closed = 1; }
 }  // namespace
+
+HeadlessHost::HeadlessHost() {
+  closed = 0;
+  std::signal(SIGINT, Close);
+  std::signal(SIGTERM, Close);
+}
+
+HeadlessHost::~HeadlessHost() {
+  std::signal(SIGINT, SIG_DFL);
+  std::signal(SIGTERM, SIG_DFL);
+}
+
+bool HeadlessHost::BeginFrame() { return closed == 0; }
 
 void HeadlessHost::EndFrame() {
   const Clock::time_point now = Clock::now();

@@ -17,10 +17,13 @@ class FrameHost {
   virtual void EndFrame() = 0;
 };
 
-// Runs the frames at 60 a second of real time, showing nothing.
+// Runs the frames at 60 a second of real time, showing nothing. An interrupt or a termination
+// signal closes it, so that the program ends as if its window had been closed.
 class HeadlessHost final : public FrameHost {
  public:
-  bool BeginFrame() override { return true; }
+  HeadlessHost();
+  ~HeadlessHost() override;
+  bool BeginFrame() override;
   void EndFrame() override;
 
  private:

@@ -14,6 +14,7 @@
 #include "app/options.h"
 #include "engine/content/content.h"
 #include "engine/core/application.h"
+#include "engine/core/engine.h"
 #include "engine/core/file_io.h"
 #include "engine/core/log.h"
 #include "engine/core/scene.h"
@@ -71,8 +72,9 @@ std::optional<std::string> Start(const Options& options, Console& console) {
 
 // The one host there is until the window comes; --headless asks for it by name.
 std::unique_ptr<FrameHost> MakeHost(const Options& options) {
-  if (!options.headless) engine::Log::Info("No window yet: running headless");
-  return std::make_unique<HeadlessHost>();
+  auto host = std::make_unique<HeadlessHost>();
+  engine::Log::Info(options.headless ? "Running headless" : "No window yet: running headless");
+  return host;
 }
 
 int Main(int argc, const char* const* argv) {
@@ -94,6 +96,9 @@ int Main(int argc, const char* const* argv) {
   }
   const std::unique_ptr<FrameHost> host = MakeHost(options);
   RunFrames(*host, options.frames);
+  // The objects hear of the end and then go, each with its own destroy step.
+  engine::Engine::SendApplicationQuit();
+  engine::Engine::Reset();
   return 0;
 }
 

@@ -21,6 +21,7 @@ extern char** environ;
 
 namespace {
 namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
 
 struct Outcome {
   int status = -1;  // the exit status; -1 when it did not exit by itself
@@ -36,15 +37,13 @@ struct Outcome {
 
 class PorrelTest : public porrel::testing::EngineTest {
  protected:
-  // Runs the program with these arguments, its data folder in the test's own, and waits for it
-  // (at most a minute: sanitized start-up is slow, a hang is a failure).
-  Outcome Run(std::vector<std::string> args) const {
-    const fs::path out = dataDir() / "stdout.txt", err = dataDir() / "stderr.txt";
+  // Starts the program with these arguments, its data folder in the test's own.
+  pid_t Start(std::vector<std::string> args) const {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out.c_str(),
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out().c_str(),
                                      O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, err.c_str(),
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, err().c_str(),
                                      O_WRONLY | O_CREAT | O_TRUNC, 0600);
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e)
@@ -56,19 +55,22 @@ class PorrelTest : public porrel::testing::EngineTest {
     argv.push_back(nullptr);
     for (auto& e : env) envp.push_back(e.data());
     envp.push_back(nullptr);
-
     pid_t pid = -1;
     const int rc = posix_spawn(&pid, PORREL_PROGRAM, &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
+    EXPECT_EQ(rc, 0) << "could not start " << PORREL_PROGRAM;
+    return rc == 0 ? pid : -1;
+  }
+
+  // Waits for the program to end (at most a minute: sanitized start-up is slow, and a hang is
+  // a failure) and gives what it did.
+  Outcome Finish(pid_t pid) const {
     Outcome outcome;
-    if (rc != 0) {
-      ADD_FAILURE() << "could not start " << PORREL_PROGRAM;
-      return outcome;
-    }
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    if (pid <= 0) return outcome;
+    const auto deadline = Clock::now() + std::chrono::minutes(1);
     int status = 0;
     while (waitpid(pid, &status, WNOHANG) == 0) {
-      if (std::chrono::steady_clock::now() >= deadline) {
+      if (Clock::now() >= deadline) {
         kill(pid, SIGKILL);
         waitpid(pid, &status, 0);
         ADD_FAILURE() << "the program did not end";
@@ -77,11 +79,23 @@ class PorrelTest : public porrel::testing::EngineTest {
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     if (WIFEXITED(status)) outcome.status = WEXITSTATUS(status);
-    outcome.out = engine::ReadFileBytes(out).value_or("");
-    outcome.err = engine::ReadFileBytes(err).value_or("");
+    outcome.out = engine::ReadFileBytes(out()).value_or("");
+    outcome.err = engine::ReadFileBytes(err()).value_or("");
     return outcome;
   }
 
+  Outcome Run(std::vector<std::string> args) const { return Finish(Start(std::move(args))); }
+
+  // Whether the program wrote the text to standard error within a minute.
+  bool Said(const std::string& text) const {
+    for (const auto deadline = Clock::now() + std::chrono::minutes(1); Clock::now() < deadline;
+         std::this_thread::sleep_for(std::chrono::milliseconds(10)))
+      if (engine::ReadFileBytes(err()).value_or("").find(text) != std::string::npos) return true;
+    return false;
+  }
+
+  fs::path out() const { return dataDir() / "stdout.txt"; }
+  fs::path err() const { return dataDir() / "stderr.txt"; }
   std::string settings() const { return (dataDir() / "settings.json").string(); }
 };
 
@@ -157,6 +171,20 @@ TEST_F(PorrelTest, RunsTheSampleContentForAFewFramesAndExitsCleanly) {
   EXPECT_NE(engine::ReadFileBytes(settings()).value_or("").find("porrel.server.url"),
             std::string::npos)
       << "a run without --server keeps the address";
+}
+
+// An interrupt or a termination ends a run without a frame limit as a closed window would:
+// cleanly, with the exit status 0.
+TEST_F(PorrelTest, ASignalEndsARunCleanly) {
+  for (const int signal : {SIGINT, SIGTERM}) {
+    SCOPED_TRACE(signal);
+    const pid_t pid = Start({"--headless", "--verbose", "--settings", settings()});
+    ASSERT_TRUE(Said("[info] Running headless"));
+    kill(pid, signal);
+    const Outcome run = Finish(pid);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err.find("[error]"), std::string::npos) << run.err;
+  }
 }
 
 }  // namespace
