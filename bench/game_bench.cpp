@@ -5,7 +5,7 @@
 #include <limits>
 #include <memory>
 
-#include "engine/content/assets.h"
+#include "engine/assets/assets.h"
 #include "engine/content/content.h"
 #include "engine/core/application.h"
 #include "engine/core/engine.h"
@@ -15,10 +15,10 @@
 #include "engine/core/scene.h"
 #include "engine/core/settings.h"
 #include "game/board/board_controller.h"
-#include "game/controller/card_lane_controller.h"
 #include "game/controller/game_controller.h"
-#include "game/controller/new_customer_view_controller.h"
-#include "game/controller/order_controller.h"
+#include "game/lane/card_lane_controller.h"
+#include "game/orders/new_customer_view_controller.h"
+#include "game/orders/order_controller.h"
 #include "online/client/game_client.h"
 
 namespace {

@@ -3,6 +3,20 @@
 # Exact IEEE arithmetic everywhere: the game's generator and layout depend on it.
 add_compile_options(-Wall -Wextra -ffp-contract=off -fno-fast-math)
 
+# ThreadSanitizer, for the small separate build of the code that runs threads of its own.
+# Asio's fences are not modelled by it (g++ warns); its handlers are handed over under the I/O
+# context's mutex, which it does see.
+if(PORREL_SANITIZE_THREAD)
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer -Wno-tsan)
+  add_link_options(-fsanitize=thread)
+endif()
+
+# Warnings fail the build (scripts/test builds once so).
+option(PORREL_WERROR "Treat warnings as errors" OFF)
+if(PORREL_WERROR)
+  add_compile_options(-Werror)
+endif()
+
 if(PORREL_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer
                       -fno-sanitize-recover=undefined)
@@ -24,6 +38,10 @@ function(porrel_library name)
   target_link_libraries(${name} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
 endfunction()
 
+# Seconds one test case may run before CTest stops it as hung. The slowest case takes a few
+# seconds under the sanitizers; a hung one fails here instead of at the CI's limit.
+set(PORREL_TEST_TIMEOUT 30 CACHE STRING "Seconds one test case may run")
+
 # porrel_test(<name> SOURCES ... DEPS ...): one GoogleTest executable, each test case a CTest test.
 function(porrel_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
@@ -31,7 +49,8 @@ function(porrel_test name)
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} test_support GTest::gmock GTest::gtest_main)
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
                        WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
-                       PROPERTIES ENVIRONMENT "PORREL_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+                       PROPERTIES ENVIRONMENT "PORREL_SOURCE_DIR=${PROJECT_SOURCE_DIR}"
+                                  TIMEOUT ${PORREL_TEST_TIMEOUT})
 endfunction()
 
 # porrel_executable(<name> SOURCES ... [DEPS ...]): a program of the project.

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "engine/content/assets.h"
+#include "engine/assets/assets.h"
 #include "engine/core/object.h"
 #include "localization/localizer_asset.h"
 

@@ -60,7 +60,7 @@ std::unique_ptr<Object> LoadDataAsset(AssetSource& source) {
 }
 
 [[maybe_unused]] const bool registered = [] {
-  Engine::AddPhaseHook(Phase::Destroy, SweepCopies);
+  Engine::AddPhaseHook(Phase::Destroy, PhaseHookOrder::kContent, SweepCopies);
   AssetKind kind;
   kind.name = "ScriptableObject";
   kind.extensions = {".asset.json"};

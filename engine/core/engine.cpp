@@ -1,6 +1,8 @@
 #include "engine/core/engine.h"
 
+#include <algorithm>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -11,8 +13,14 @@
 
 namespace engine {
 namespace {
+struct Hook {
+  Phase phase;
+  int order;
+  // Shared so that a hook removing itself while it runs is not destroyed under its own call.
+  std::shared_ptr<std::function<void()>> run;
+};
 struct Hooks {
-  std::map<uint64_t, std::pair<Phase, std::function<void()>>> byId;
+  std::map<uint64_t, Hook> byId;
   uint64_t lastId = 0;
 };
 Hooks& GetHooks() {
@@ -23,10 +31,17 @@ Hooks& GetHooks() {
 void RunHooks(Phase phase) {
   World& w = World::Get();
   w.phase = phase;
-  std::vector<std::function<void()>*> run;
-  for (auto& [id, entry] : GetHooks().byId)
-    if (entry.first == phase) run.push_back(&entry.second);
-  for (auto* hook : run) World::Guard(nullptr, "frame hook", *hook);
+  auto& byId = GetHooks().byId;
+  std::vector<std::pair<int, uint64_t>> due;  // (order, id): equal orders by id, the order added
+  for (const auto& [id, hook] : byId)
+    if (hook.phase == phase) due.emplace_back(hook.order, id);
+  std::sort(due.begin(), due.end());
+  for (const auto& [order, id] : due) {
+    auto found = byId.find(id);
+    if (found == byId.end()) continue;  // removed by an earlier hook of this pass
+    const std::shared_ptr<std::function<void()>> run = found->second.run;
+    World::Guard(nullptr, "frame hook", *run);
+  }
 }
 
 std::vector<std::function<void()>>& Resets() {
@@ -134,11 +149,15 @@ void Engine::Reset() {
   w.phase = Phase::Time;
 }
 
-uint64_t Engine::AddPhaseHook(Phase phase, std::function<void()> hook) {
+uint64_t Engine::AddPhaseHook(Phase phase, int order, std::function<void()> hook) {
   Hooks& h = GetHooks();
   const uint64_t id = ++h.lastId;
-  h.byId.emplace(id, std::make_pair(phase, std::move(hook)));
+  h.byId.emplace(id, Hook{phase, order, std::make_shared<std::function<void()>>(std::move(hook))});
   return id;
+}
+
+uint64_t Engine::AddPhaseHook(Phase phase, std::function<void()> hook) {
+  return AddPhaseHook(phase, PhaseHookOrder::kDefault, std::move(hook));
 }
 
 void Engine::RemovePhaseHook(uint64_t id) { GetHooks().byId.erase(id); }

@@ -26,7 +26,8 @@ void DropRetired() {
   Retired().clear();
 }
 
-[[maybe_unused]] const bool hooked = Engine::AddPhaseHook(Phase::Destroy, DropRetired) != 0;
+[[maybe_unused]] const bool hooked =
+    Engine::AddPhaseHook(Phase::Destroy, PhaseHookOrder::kFlow, DropRetired) != 0;
 ENGINE_STATIC_RESET(DropRetired);
 }  // namespace
 

@@ -1,12 +1,12 @@
 #include "engine/net/web_request.h"
 
-#include <arpa/inet.h>
 #include <curl/curl.h>
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
 
 #include <algorithm>
 #include <cctype>
+#include <set>
 #include <stdexcept>
 #include <utility>
 #include <vector>
@@ -14,6 +14,7 @@
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
 #include "engine/core/time.h"
+#include "engine/net/address.h"
 
 namespace engine {
 namespace {
@@ -22,11 +23,10 @@ constexpr size_t kDefaultMaxResponseBytes = size_t{32} << 20;
 constexpr int kDefaultRedirectLimit = 32;
 constexpr const char* kTimeoutError = "Request timeout";
 constexpr const char* kAbortedError = "Request aborted";
-constexpr const char* kPlainHttpError =
-    "Plain http:// is allowed only to loopback hosts; use https://";
 
 struct NetSettings {
   bool plainHttpAllowed = false;
+  std::set<std::string> plainHttpHosts;  // lower case
   size_t maxResponseBytes = kDefaultMaxResponseBytes;
   std::string certificateAuthorityFile;
 };
@@ -46,22 +46,6 @@ std::string Lower(std::string_view s) {
   return out;
 }
 
-bool IsLoopbackHost(std::string host) {
-  host = Lower(host);
-  // libcurl answers names under "localhost" itself with loopback addresses, never asking DNS.
-  if (host == "localhost" || host.ends_with(".localhost")) return true;
-  if (host.size() > 2 && host.front() == '[' && host.back() == ']')
-    host = host.substr(1, host.size() - 2);
-  in_addr v4{};
-  if (inet_pton(AF_INET, host.c_str(), &v4) == 1) return (ntohl(v4.s_addr) >> 24) == 127;
-  in6_addr v6{};
-  if (inet_pton(AF_INET6, host.c_str(), &v6) == 1) {
-    if (IN6_IS_ADDR_LOOPBACK(&v6)) return true;
-    return IN6_IS_ADDR_V4MAPPED(&v6) && v6.s6_addr[12] == 127;
-  }
-  return false;
-}
-
 // An address as libcurl will use it, or why it must not be used.
 struct CheckedAddress {
   std::string url;     // normalised, scheme included
@@ -70,7 +54,11 @@ struct CheckedAddress {
   std::string error;
 };
 
-CheckedAddress CheckAddress(const std::string& url) {
+// A redirect never goes by the hosts allowed plain http: only the addresses the program was
+// given are.
+enum class Hop { First, Redirect };
+
+CheckedAddress CheckAddress(const std::string& url, Hop hop) {
   CheckedAddress out;
   std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> u(curl_url(), curl_url_cleanup);
   // Guessing the scheme the way libcurl does for a bare "host:port/path", so that what is
@@ -93,8 +81,9 @@ CheckedAddress CheckAddress(const std::string& url) {
   }
   const std::string host = Lower(part(CURLUPART_HOST));
   out.loopback = IsLoopbackHost(host);
-  if (scheme == "http" && !out.loopback && !Config().plainHttpAllowed) {
-    out.error = kPlainHttpError;
+  const bool allowedHost = hop == Hop::First && Config().plainHttpHosts.count(host) > 0;
+  if (scheme == "http" && !out.loopback && !allowedHost && !Config().plainHttpAllowed) {
+    out.error = kPlainTextRefused;
     return out;
   }
   out.url = part(CURLUPART_URL);
@@ -311,7 +300,7 @@ struct WebRequest::State {
         Fail(WebRequestResult::ConnectionError, "Redirect limit exceeded");
         return false;
       }
-      CheckedAddress next = CheckAddress(location);
+      CheckedAddress next = CheckAddress(location, Hop::Redirect);
       if (!next.error.empty()) {
         Fail(WebRequestResult::ConnectionError, "Redirect refused: " + next.error);
         return false;
@@ -337,7 +326,7 @@ struct WebRequest::State {
 
   // Checks the address and opens the first hop; false when the outcome is already known.
   bool Begin() {
-    CheckedAddress address = CheckAddress(url);
+    CheckedAddress address = CheckAddress(url, Hop::First);
     if (!address.error.empty()) {
       Fail(WebRequestResult::ConnectionError, address.error);
       return false;
@@ -431,7 +420,7 @@ class Transfers {
   Transfers() {
     curl_global_init(CURL_GLOBAL_DEFAULT);
     multi_ = curl_multi_init();
-    Engine::AddPhaseHook(Phase::Dispatch, [this] { Poll(); });
+    Engine::AddPhaseHook(Phase::Dispatch, PhaseHookOrder::kNetwork, [this] { Poll(); });
   }
 
   void Perform() {
@@ -624,6 +613,12 @@ float WebRequest::downloadProgress() const {
 
 void WebRequest::SetPlainHttpAllowed(bool allowed) { Config().plainHttpAllowed = allowed; }
 bool WebRequest::plainHttpAllowed() { return Config().plainHttpAllowed; }
+void WebRequest::AllowPlainHttpHost(std::string_view host) {
+  if (!host.empty()) Config().plainHttpHosts.insert(Lower(host));
+}
+bool WebRequest::IsPlainHttpHostAllowed(std::string_view host) {
+  return Config().plainHttpHosts.count(Lower(host)) > 0;
+}
 void WebRequest::SetMaxResponseBytes(size_t bytes) { Config().maxResponseBytes = bytes; }
 size_t WebRequest::maxResponseBytes() { return Config().maxResponseBytes; }
 void WebRequest::SetCertificateAuthorityFile(std::string path) {

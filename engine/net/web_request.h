@@ -6,9 +6,10 @@
 // callback runs then, and tasks that `co_await` the request resume in that frame's tasks phase.
 //
 // Safety rules that no caller can lift per request: certificates are checked against the trust
-// store (a CertificateHandler can only add checks), plain http:// goes to loopback hosts only
-// unless the development setting allows it, redirects are checked by the same rules before
-// they are followed, and a response body larger than the size limit is refused.
+// store (a CertificateHandler can only add checks), plain http:// goes to loopback hosts and
+// to the hosts allowed one by one only, unless the development setting allows it, redirects are
+// checked by the same rules before they are followed, and a response body larger than the size
+// limit is refused.
 
 #include <cstddef>
 #include <cstdint>
@@ -99,6 +100,11 @@ class WebRequest {
   // Development only: allows plain http:// to any host. Off by default.
   static void SetPlainHttpAllowed(bool allowed);
   static bool plainHttpAllowed();
+  // Plain http:// to exactly this host (a name or an address as it stands in the URL, any
+  // letter case), for a server that is reached by address and speaks no TLS. A redirect to
+  // the host is still refused.
+  static void AllowPlainHttpHost(std::string_view host);
+  static bool IsPlainHttpHostAllowed(std::string_view host);
   // Largest response body taken in; a larger one fails with DataProcessingError. 32 MiB.
   static void SetMaxResponseBytes(size_t bytes);
   static size_t maxResponseBytes();

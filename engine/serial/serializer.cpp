@@ -243,6 +243,9 @@ void Serializer::WriteDefault(const TypeInfo& type, const void* value, Json& out
       out = Json::object();
       WriteFields(type, value, out);
       break;
+    case Kind::Json:
+      out = *static_cast<const Json*>(value);
+      break;
     case Kind::Optional:
     case Kind::Pointer:
       break;  // unwrapped by Write
@@ -351,7 +354,13 @@ void Serializer::ReadDefault(const Json& in, const TypeInfo& type, void* value) 
       if (!in.is_array()) Fail(type, in);
       type.clear(value);
       const TypeInfo& element = type.element();
-      for (const Json& item : in) Read(item, element, type.append(value));
+      for (size_t i = 0; i < in.size(); ++i) {
+        try {
+          Read(in[i], element, type.append(value));
+        } catch (const ReadError& e) {
+          throw ReadError(e.what(), e.reason(), "[" + std::to_string(i) + "]" + e.where());
+        }
+      }
       break;
     }
     case Kind::Map: {
@@ -362,9 +371,16 @@ void Serializer::ReadDefault(const Json& in, const TypeInfo& type, void* value) 
       if (!in.is_object()) Fail(type, in);
       type.clear(value);
       const TypeInfo& element = type.element();
-      for (const auto& [key, item] : in.items()) Read(item, element, type.insert(value, key));
+      for (const auto& [key, item] : in.items()) {
+        void* slot = type.insert(value, key);
+        if (!slot) throw ReadError("Cannot read the map key \"" + key + "\"");
+        Read(item, element, slot);
+      }
       break;
     }
+    case Kind::Json:
+      *static_cast<Json*>(value) = in;
+      break;
     case Kind::Object:
       if (in.is_null()) break;  // a value that is no pointer stays as it was built
       if (!in.is_object()) Fail(type, in);
@@ -390,7 +406,7 @@ void Serializer::ReadFields(const Json& in, const TypeInfo& type, void* object) 
     try {
       Read(item, f->type(), f->In(object));
     } catch (const ReadError& e) {
-      throw ReadError(type.name + "." + key + ": " + e.what());
+      throw ReadError(type.name + "." + key + ": " + e.what(), e.reason(), "." + key + e.where());
     }
   }
 }

@@ -17,6 +17,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "engine/serial/type_info.h"
@@ -25,10 +26,21 @@ namespace engine::serial {
 
 using Json = nlohmann::ordered_json;
 
-// Text that is not JSON, or a value that does not convert to its field.
+// Text that is not JSON, or a value that does not convert to its field. what() names the
+// classes and fields around the value; where() is the value's place from the root of the read
+// (".levels[2].name", empty for the root itself) and reason() its own failure.
 class ReadError : public std::runtime_error {
  public:
-  using std::runtime_error::runtime_error;
+  explicit ReadError(const std::string& message) : ReadError(message, message, {}) {}
+  ReadError(const std::string& message, std::string reason, std::string where)
+      : std::runtime_error(message), reason_(std::move(reason)), where_(std::move(where)) {}
+
+  const std::string& reason() const { return reason_; }
+  const std::string& where() const { return where_; }
+
+ private:
+  std::string reason_;
+  std::string where_;
 };
 
 class Serializer;

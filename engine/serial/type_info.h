@@ -14,10 +14,12 @@
 // fields starting values that are not blank in its ordinary constructors instead.
 
 #include <any>
+#include <charconv>
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <span>
 #include <stdexcept>
@@ -55,7 +57,8 @@ enum class Kind {
   Pointer,
   List,
   Map,
-  Object
+  Object,
+  Json  // any JSON value, kept as it stands
 };
 
 struct TypeInfo;
@@ -109,9 +112,11 @@ struct TypeInfo {
   const void* (*at)(const void*, size_t) = nullptr;
   void* (*append)(void*) = nullptr;
   void (*clear)(void*) = nullptr;  // List, Map, Bytes
-  // Map
+  // Map: keys are texts, or 32-bit integers written as decimal texts. A read starts from a
+  // freshly made map (`clear`), so a map class whose constructor holds entries keeps them.
   void (*forEach)(const void*,
                   const std::function<void(const std::string&, const void*)>&) = nullptr;
+  // The slot of a new entry; null for a key that does not convert.
   void* (*insert)(void*, const std::string& key) = nullptr;
   // Bytes
   std::vector<uint8_t>* (*bytes)(void*) = nullptr;
@@ -235,12 +240,37 @@ template <class T>
 struct IsShared<std::shared_ptr<T>> : std::true_type {
   using Element = T;
 };
+// std::map with text or 32-bit integer keys, or a class derived from one.
 template <class T>
-struct IsStringMap : std::false_type {};
-template <class V, class C, class A>
-struct IsStringMap<std::map<std::string, V, C, A>> : std::true_type {
-  using Element = V;
-};
+concept WireMap = requires {
+  typename T::key_type;
+  typename T::mapped_type;
+}
+&&std::is_base_of_v<std::map<typename T::key_type, typename T::mapped_type>, T> &&
+    (std::is_same_v<typename T::key_type, std::string> ||
+     std::is_same_v<typename T::key_type, int32_t>);
+
+// A map key from its wire text: an int32 key only from plain decimal digits with an optional
+// leading "-", in range.
+template <class K>
+std::optional<K> MapKey(const std::string& text) {
+  if constexpr (std::is_same_v<K, std::string>) {
+    return text;
+  } else {
+    K key{};
+    const char* end = text.data() + text.size();
+    auto [stop, error] = std::from_chars(text.data(), end, key);
+    if (error != std::errc() || stop != end || text.empty()) return std::nullopt;
+    return key;
+  }
+}
+template <class K>
+std::string MapKeyText(const K& key) {
+  if constexpr (std::is_same_v<K, std::string>)
+    return key;
+  else
+    return std::to_string(key);
+}
 
 // A new value as a read starts it: blank for classes that have a blank constructor.
 template <class T>
@@ -371,22 +401,28 @@ TypeInfo Build() {
       return &static_cast<T*>(p)->emplace_back(MakeBlank<E>());
     };
     info.clear = [](void* p) { static_cast<T*>(p)->clear(); };
-  } else if constexpr (IsStringMap<T>::value) {
-    using E = typename IsStringMap<T>::Element;
+  } else if constexpr (std::is_same_v<T, nlohmann::ordered_json>) {
+    info.kind = Kind::Json;
+    info.name = "json";
+  } else if constexpr (WireMap<T>) {
+    using K = typename T::key_type;
+    using E = typename T::mapped_type;
     info.kind = Kind::Map;
     info.name = "map";
     info.element = &TypeOf<E>;
     info.size = [](const void* p) { return static_cast<const T*>(p)->size(); };
     info.forEach = [](const void* p,
                       const std::function<void(const std::string&, const void*)>& visit) {
-      for (const auto& [key, value] : *static_cast<const T*>(p)) visit(key, &value);
+      for (const auto& [key, value] : *static_cast<const T*>(p)) visit(MapKeyText(key), &value);
     };
-    info.insert = [](void* p, const std::string& key) -> void* {
-      E& slot = (*static_cast<T*>(p))[key];
+    info.insert = [](void* p, const std::string& text) -> void* {
+      std::optional<K> key = MapKey<K>(text);
+      if (!key) return nullptr;
+      E& slot = (*static_cast<T*>(p))[*key];
       slot = MakeBlank<E>();
       return &slot;
     };
-    info.clear = [](void* p) { static_cast<T*>(p)->clear(); };
+    info.clear = [](void* p) { *static_cast<T*>(p) = T(); };
   } else {
     static_assert(Described<T>, "the serializer needs a static Describe(TypeBuilder<T>&)");
     info.kind = Kind::Object;

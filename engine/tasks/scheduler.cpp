@@ -138,9 +138,9 @@ void ResetScheduler() { Get().Reset(); }
 ENGINE_STATIC_RESET(ResetScheduler);
 
 [[maybe_unused]] const bool hooksInstalled = [] {
-  Engine::AddPhaseHook(Phase::Tasks, [] { Get().RunTasksPhase(); });
-  Engine::AddPhaseHook(Phase::EndOfFrame, [] { Get().RunEndOfFrame(); });
-  Engine::AddPhaseHook(Phase::Destroy, [] { Get().Sweep(); });
+  Engine::AddPhaseHook(Phase::Tasks, PhaseHookOrder::kTasks, [] { Get().RunTasksPhase(); });
+  Engine::AddPhaseHook(Phase::EndOfFrame, PhaseHookOrder::kTasks, [] { Get().RunEndOfFrame(); });
+  Engine::AddPhaseHook(Phase::Destroy, PhaseHookOrder::kTasks, [] { Get().Sweep(); });
   return true;
 }();
 

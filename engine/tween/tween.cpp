@@ -50,7 +50,7 @@ struct TweenRunner {
 
 namespace {
 [[maybe_unused]] const bool tweenHookInstalled = [] {
-  Engine::AddPhaseHook(Phase::Tweens, [] { TweenRunner::Advance(); });
+  Engine::AddPhaseHook(Phase::Tweens, PhaseHookOrder::kTweens, [] { TweenRunner::Advance(); });
   return true;
 }();
 void ResetTweens() { TweenRunner::Reset(); }

@@ -25,7 +25,7 @@ void ResetInput() { State() = InputState{}; }
 ENGINE_STATIC_RESET(ResetInput);
 
 [[maybe_unused]] const bool keyHookInstalled = [] {
-  Engine::AddPhaseHook(Phase::Time, [] {
+  Engine::AddPhaseHook(Phase::Time, PhaseHookOrder::kInput, [] {
     InputState& s = State();
     s.down = std::move(s.pressed);
     s.pressed.clear();

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/content/assets.h"
+#include "engine/assets/assets.h"
 #include "engine/core/component.h"
 #include "engine/core/math.h"
 #include "engine/core/object.h"

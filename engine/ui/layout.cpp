@@ -20,7 +20,7 @@ int DepthOf(const GameObject* o) {
 // The interface's share of the layout phase: screens first, then groups, then the texts,
 // whose rectangles the groups may have moved.
 [[maybe_unused]] const bool layoutHookInstalled = [] {
-  Engine::AddPhaseHook(Phase::Layout, [] {
+  Engine::AddPhaseHook(Phase::Layout, PhaseHookOrder::kLayout, [] {
     for (Canvas* c : Canvas::All()) c->FitToScreen();
     LayoutGroup::LayoutAll();
     TextRenderer::UpdateChanged();

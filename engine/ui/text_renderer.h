@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/content/assets.h"
+#include "engine/assets/assets.h"
 #include "engine/core/event.h"
 #include "engine/core/math.h"
 #include "engine/ui/graphic.h"

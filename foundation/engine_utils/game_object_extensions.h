@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "engine/content/assets.h"
+#include "engine/assets/assets.h"
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
 #include "engine/core/math.h"

@@ -23,7 +23,8 @@ constexpr engine::Vector3 kOffBoard{-999, 0, 0};
 }  // namespace
 
 BoardController* BoardController::Create() {
-  return CreateGamePart<BoardController>("BoardController");
+  BoardHost* host = BoardHost::Current();
+  return CreateGamePart<BoardController>("BoardController", host ? host->hostObject() : nullptr);
 }
 
 void BoardController::Initialize() {
@@ -160,7 +161,8 @@ std::vector<BoardController::Mirror> BoardController::Arrange(int32_t mode, Draw
 engine::Task<> BoardController::ShuffleBoard() {
   const engine::Ref<BoardController> self(this);
   const uint64_t generation = ++layoutGeneration_;
-  // A restart, a shuffle or the board's end makes this layout stale: it stops placing.
+  // A restart, a shuffle or the board's end makes this layout stale: it stops placing. The
+  // count stays although levels have scopes: a shuffle replaces the layout within one level.
   auto stale = [&self, generation] {
     return !self.IsAlive() || self->layoutGeneration_ != generation;
   };

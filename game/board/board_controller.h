@@ -9,8 +9,8 @@
 #include "engine/core/object.h"
 #include "engine/core/transform.h"
 #include "engine/tasks/task.h"
+#include "foundation/engine_utils/game_part.h"
 #include "game/board/card.h"
-#include "game/board/game_part.h"
 
 namespace Porrel {
 

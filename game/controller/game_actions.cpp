@@ -4,7 +4,7 @@
 #include <stdexcept>
 
 #include "game/controller/game_controller.h"
-#include "game/controller/power_up_controller.h"
+#include "game/powerups/power_up_controller.h"
 #include "sound/sound_manager.h"
 
 namespace Porrel {

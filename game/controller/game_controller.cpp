@@ -1,5 +1,6 @@
 #include "game/controller/game_controller.h"
 
+#include <algorithm>
 #include <exception>
 #include <memory>
 #include <utility>
@@ -11,9 +12,9 @@
 #include "engine/flow/fsm.h"
 #include "game/board/board_controller.h"
 #include "game/board/card.h"
-#include "game/controller/card_lane_controller.h"
-#include "game/controller/order_controller.h"
-#include "game/controller/power_up_controller.h"
+#include "game/lane/card_lane_controller.h"
+#include "game/orders/order_controller.h"
+#include "game/powerups/power_up_controller.h"
 #include "online/client/game_client.h"
 
 namespace Porrel {
@@ -35,10 +36,10 @@ void GameController::Awake() {
 void GameController::Start() {
   Component::Start();
   cardSfxCount = 0;
-  if (!powerUps_) powerUps_ = Porrel::PowerUpController::Create();
+  if (!powerUps_) powerUps_ = Porrel::PowerUpController::Create(this, this);
   if (!board_) board_ = Porrel::BoardController::Create();
-  if (!lane_) lane_ = Porrel::CardLaneController::Create();
-  if (!orders_) orders_ = Porrel::OrderController::Create();
+  if (!lane_) lane_ = Porrel::CardLaneController::Create(this, this);
+  if (!orders_) orders_ = Porrel::OrderController::Create(this, this);
 }
 
 void GameController::OnDestroy() {
@@ -69,7 +70,9 @@ void GameController::SendAnalytic(const std::string& type, const std::string& so
 void GameController::RestartGame() {
   GetCurrentLevelConfig();
   if (!hasLevel_) return;  // nothing to set up; the error is logged
-  ++levelGeneration_;
+  // The old level's tasks go with its scope.
+  if (levelScope_) engine::Destroy(levelScope_.get());
+  levelScope_ = engine::GameObject::Create("Level", gameObject());
   levelEnded_ = false;
   SendAnalytic("PLAY_ATTEMPT", GetCurrentLevelString());
   Score = 0;
@@ -97,13 +100,17 @@ void GameController::UserRestartGame() {
   RestartGame();
 }
 
+engine::Object* GameController::levelScope() {
+  if (levelScope_) return levelScope_.get();
+  return gameObject();
+}
+
 void GameController::PlayCard(Card* card) {
   const engine::Vector3 target = lane_ ? lane_->GetInactiveStovePos() : engine::Vector3{};
-  engine::Run(this, PlayCardAnimation(engine::Ref<Card>(card), target));
+  engine::Run(levelScope(), PlayCardAnimation(engine::Ref<Card>(card), target));
 }
 
 engine::Task<> GameController::PlayCardAnimation(engine::Ref<Card> card, engine::Vector3 target) {
-  const uint64_t generation = levelGeneration_;
   Card* tile = card.get();
   const int32_t code = tile->GetIngriedentIndex();
   ++TotalMove;
@@ -116,8 +123,6 @@ engine::Task<> GameController::PlayCardAnimation(engine::Ref<Card> card, engine:
     powerUps_->SaveLastAction();
   }
   co_await tile->PlayFlyAnimation(target, true, nullptr, false);
-  // A restart during the flight: the tile belonged to the old board.
-  if (generation != levelGeneration_) co_return;
   if (board_) {
     board_->PopCard(tile);
     board_->CalculateCoveredTiles();
@@ -126,6 +131,8 @@ engine::Task<> GameController::PlayCardAnimation(engine::Ref<Card> card, engine:
 }
 
 void GameController::AddScore(int32_t score) {
+  // The score the end reported is final.
+  if (levelEnded_) return;
   Score += score;
   SetScoreEvent.Raise(Score);
 }
@@ -135,15 +142,44 @@ void GameController::ReduceTile() {
   SetTileNumEvent.Raise(TotalTile);
 }
 
-void GameController::MVPCheckEndGame() { engine::Run(this, EndCheck(levelGeneration_)); }
+void GameController::MVPCheckEndGame() { engine::Run(levelScope(), EndCheck()); }
 
-engine::Task<> GameController::EndCheck(uint64_t generation) {
-  // No cooked ingredient may still be flying to the customers.
+engine::Task<> GameController::EndCheck() {
+  // No cooked ingredient may still be flying to the customers, and no serve may still be on
+  // its way to the score.
   do {
     co_await engine::NextFrame();
-  } while (lane_ && !lane_->AnimDone);
-  if (generation != levelGeneration_) co_return;
+  } while ((lane_ && !lane_->AnimDone) || (orders_ && orders_->ServeInFlight()));
   if (!OrderReady() && TotalTile == 0) EndLevel(true);
+}
+
+void GameController::ClearUndoHistory() {
+  if (powerUps_) powerUps_->ClearUndoHistory();
+}
+
+bool GameController::IsCookedWanted(int32_t code) const {
+  const int32_t wanted = orders_ ? orders_->DuplicateIngredientAllowedNum(code) : 0;
+  return std::count(CookedIngredient.begin(), CookedIngredient.end(), code) < wanted;
+}
+
+std::vector<engine::Vector3> GameController::CustomersNeeding(int32_t code) const {
+  return orders_ ? orders_->CustomersNeeding(code) : std::vector<engine::Vector3>{};
+}
+
+void GameController::DeliverCooked(int32_t code) {
+  CookedIngredient.push_back(code);
+  if (orders_) orders_->CheckTableOrderReady();
+}
+
+void GameController::PlacementDone(bool full) {
+  if (full)
+    DisplayGameOver();
+  else
+    MVPCheckEndGame();
+}
+
+void GameController::SendPowerUpAnalytic(const std::string& type) const {
+  SendAnalytic(type, GetCurrentLevelString());
 }
 
 bool GameController::OrderReady() const { return orders_ && orders_->hasComplete; }

@@ -2,65 +2,107 @@
 
 #include <algorithm>
 #include <limits>
-#include <nlohmann/json.hpp>
+#include <memory>
 
 #include "engine/core/log.h"
 #include "engine/core/random.h"
+#include "engine/serial/serializer.h"
 
 namespace Porrel {
+
+ENGINE_SERIAL_REGISTER(IngredientsSet);
+ENGINE_SERIAL_REGISTER(Recipe);
+ENGINE_SERIAL_REGISTER(LevelDesignObject);
+ENGINE_SERIAL_REGISTER(LevelDesign);
+
 namespace {
-using Json = nlohmann::json;
+using engine::serial::Json;
+using engine::serial::ReadError;
 
 [[noreturn]] void Fail(const std::string& where, const std::string& what) {
   throw LevelTableError("level table: " + where + ": " + what);
 }
 
-const char* TypeName(const Json& j) { return j.type_name(); }
+// Every number of the table is a 32-bit integer: a fraction, text or a number out of range is
+// refused, where the serializer alone would take a whole float or read text into a string.
+class StrictInt32 : public engine::serial::Converter {
+ public:
+  bool CanConvert(const engine::serial::TypeInfo& type) const override {
+    return type.type == typeid(int32_t);
+  }
+  void Write(const engine::serial::Serializer&, const engine::serial::TypeInfo&, const void* value,
+             Json& out) const override {
+    out = *static_cast<const int32_t*>(value);
+  }
+  void Read(const engine::serial::Serializer&, const engine::serial::TypeInfo&, const Json& in,
+            void* value) const override {
+    if (!in.is_number_integer())
+      throw ReadError(std::string("expected an integer, found ") + in.type_name());
+    const bool fits = in.is_number_unsigned()
+                          ? in.get<uint64_t>() <= uint64_t{std::numeric_limits<int32_t>::max()}
+                          : in.get<int64_t>() >= std::numeric_limits<int32_t>::min() &&
+                                in.get<int64_t>() <= std::numeric_limits<int32_t>::max();
+    if (!fits) throw ReadError("out of the 32-bit range");
+    *static_cast<int32_t*>(value) = in.get<int32_t>();
+  }
+};
 
-int32_t AsInt(const Json& v, const std::string& where) {
-  if (!v.is_number_integer()) Fail(where, std::string("expected an integer, found ") + TypeName(v));
-  const bool fits = v.is_number_unsigned()
-                        ? v.get<uint64_t>() <= uint64_t{std::numeric_limits<int32_t>::max()}
-                        : v.get<int64_t>() >= std::numeric_limits<int32_t>::min() &&
-                              v.get<int64_t>() <= std::numeric_limits<int32_t>::max();
-  if (!fits) Fail(where, "out of the 32-bit range");
-  return v.get<int32_t>();
-}
+// Lists, optional ones included, must be arrays and entries objects: null is refused, where
+// the serializer alone would read it as none.
+class StrictShapes : public engine::serial::Converter {
+ public:
+  bool CanConvert(const engine::serial::TypeInfo& type) const override {
+    using engine::serial::Kind;
+    return type.kind == Kind::Optional || type.kind == Kind::List || type.kind == Kind::Object;
+  }
+  void Write(const engine::serial::Serializer& serializer, const engine::serial::TypeInfo& type,
+             const void* value, Json& out) const override {
+    using engine::serial::Kind;
+    if (type.kind == Kind::Object) {
+      out = Json::object();
+      serializer.WriteFields(type, value, out);
+    } else if (type.kind == Kind::List) {
+      out = Json::array();
+      for (size_t i = 0; i < type.size(value); ++i)
+        serializer.Write(type.element(), type.at(value, i), out.emplace_back());
+    } else if (const void* held = type.value(value)) {
+      serializer.Write(type.element(), held, out);
+    } else {
+      out = nullptr;
+    }
+  }
+  void Read(const engine::serial::Serializer& serializer, const engine::serial::TypeInfo& type,
+            const Json& in, void* value) const override {
+    using engine::serial::Kind;
+    if (type.kind == Kind::Object) {
+      Require(in, in.is_object(), "an object");
+      serializer.ReadFields(in, type, value);
+    } else if (type.kind == Kind::Optional) {
+      Require(in, in.is_array(), "an array");
+      serializer.Read(in, type.element(), type.emplace(value));
+    } else {
+      Require(in, in.is_array(), "an array");
+      type.clear(value);
+      for (size_t i = 0; i < in.size(); ++i) {
+        try {
+          serializer.Read(in[i], type.element(), type.append(value));
+        } catch (const ReadError& e) {
+          throw ReadError(e.what(), e.reason(), "[" + std::to_string(i) + "]" + e.where());
+        }
+      }
+    }
+  }
 
-int32_t ReadInt(const Json& obj, const char* key, int32_t fallback, const std::string& where) {
-  auto it = obj.find(key);
-  return it == obj.end() ? fallback : AsInt(*it, where + "." + key);
-}
+ private:
+  static void Require(const Json& in, bool holds, const char* shape) {
+    if (!holds) throw ReadError(std::string("expected ") + shape + ", found " + in.type_name());
+  }
+};
 
-const Json* ReadArray(const Json& obj, const char* key, const std::string& where) {
-  auto it = obj.find(key);
-  if (it == obj.end()) return nullptr;
-  if (!it->is_array())
-    Fail(where + "." + key, std::string("expected an array, found ") + TypeName(*it));
-  return &*it;
-}
-
-void RequireObject(const Json& j, const std::string& where) {
-  if (!j.is_object()) Fail(where, std::string("expected an object, found ") + TypeName(j));
-}
-
-std::vector<int32_t> ReadIntList(const Json& arr, const std::string& where) {
-  std::vector<int32_t> out;
-  for (size_t i = 0; i < arr.size(); ++i)
-    out.push_back(AsInt(arr[i], where + "[" + std::to_string(i) + "]"));
-  return out;
-}
-
-Recipe ReadRecipe(const Json& j, const std::string& where) {
-  RequireObject(j, where);
-  Recipe r;
-  r.Id = ReadInt(j, "id", r.Id, where);
-  r.Probability = ReadInt(j, "Probability", r.Probability, where);
-  r.Score = ReadInt(j, "Score", r.Score, where);
-  if (const Json* list = ReadArray(j, "Ingredients", where))
-    r.Ingredients = ReadIntList(*list, where + ".Ingredients");
-  r.OverTimeDurationSecond = ReadInt(j, "OverTimeDurationSecond", r.OverTimeDurationSecond, where);
-  return r;
+const engine::serial::Serializer& TableSerializer() {
+  static const engine::serial::Serializer serializer(
+      {std::make_shared<StrictInt32>(), std::make_shared<StrictShapes>()});
+  return serializer;
 }
 
 int32_t Capped(int32_t value, int32_t max, const char* what, int32_t level) {
@@ -69,38 +111,6 @@ int32_t Capped(int32_t value, int32_t max, const char* what, int32_t level) {
     engine::Log::Warning("Level " + std::to_string(level) + ": " + what + " " +
                          std::to_string(value) + " is cut to " + std::to_string(clamped));
   return clamped;
-}
-
-LevelDesignObject ReadLevel(const Json& j, const std::string& where) {
-  RequireObject(j, where);
-  LevelDesignObject l;
-  l.Level = ReadInt(j, "Level", l.Level, where);
-  l.Goal = ReadInt(j, "Goal", l.Goal, where);
-  if (const Json* sets = ReadArray(j, "IngredientsSet", where)) {
-    l.IngredientsSet.emplace();
-    for (size_t i = 0; i < sets->size(); ++i) {
-      const std::string at = where + ".IngredientsSet[" + std::to_string(i) + "]";
-      RequireObject((*sets)[i], at);
-      IngredientsSet s;
-      s.Type = ReadInt((*sets)[i], "Type", s.Type, at);
-      s.Sets = ReadInt((*sets)[i], "Sets", s.Sets, at);
-      l.IngredientsSet->push_back(s);
-    }
-  }
-  if (const Json* recipes = ReadArray(j, "Recipes", where)) {
-    l.Recipes.emplace();
-    for (size_t i = 0; i < recipes->size(); ++i)
-      l.Recipes->push_back(
-          ReadRecipe((*recipes)[i], where + ".Recipes[" + std::to_string(i) + "]"));
-  }
-  l.GridSize = ReadInt(j, "GridSize", l.GridSize, where);
-  l.OverTimePenalty = ReadInt(j, "OverTimePenalty", l.OverTimePenalty, where);
-  l.ReserveStackAmt = ReadInt(j, "ReserveStackAmt", l.ReserveStackAmt, where);
-  l.Pattern = ReadInt(j, "Pattern", l.Pattern, where);
-  if (const Json* spawn = ReadArray(j, "CustomerSpawnDurationSecond", where))
-    l.CustomerSpawnDurationSecond = ReadIntList(*spawn, where + ".CustomerSpawnDurationSecond");
-  l.MaxCustomer = ReadInt(j, "MaxCustomer", l.MaxCustomer, where);
-  return l;
 }
 
 void ApplyLimits(LevelDesignObject& l) {
@@ -146,54 +156,26 @@ int32_t LevelDesignObject::GetRandomSpawnDuration() const {
   return CustomerSpawnDurationSecond[static_cast<size_t>(index)];
 }
 
-std::string LevelDesignObject::ToJson() const {
-  nlohmann::ordered_json j;
-  j["Level"] = Level;
-  j["Goal"] = Goal;
-  if (IngredientsSet) {
-    j["IngredientsSet"] = nlohmann::ordered_json::array();
-    for (const auto& s : *IngredientsSet)
-      j["IngredientsSet"].push_back({{"Type", s.Type}, {"Sets", s.Sets}});
-  } else {
-    j["IngredientsSet"] = nullptr;
-  }
-  if (Recipes) {
-    j["Recipes"] = nlohmann::ordered_json::array();
-    for (const auto& r : *Recipes) {
-      nlohmann::ordered_json rj;
-      rj["id"] = r.Id;
-      rj["Probability"] = r.Probability;
-      rj["Score"] = r.Score;
-      rj["Ingredients"] = r.Ingredients ? nlohmann::ordered_json(*r.Ingredients) : nullptr;
-      rj["OverTimeDurationSecond"] = r.OverTimeDurationSecond;
-      j["Recipes"].push_back(rj);
-    }
-  } else {
-    j["Recipes"] = nullptr;
-  }
-  j["GridSize"] = GridSize;
-  j["OverTimePenalty"] = OverTimePenalty;
-  j["ReserveStackAmt"] = ReserveStackAmt;
-  j["Pattern"] = Pattern;
-  j["CustomerSpawnDurationSecond"] = CustomerSpawnDurationSecond;
-  j["MaxCustomer"] = MaxCustomer;
-  return j.dump();
-}
+std::string LevelDesignObject::ToJson() const { return TableSerializer().ToText(*this); }
 
 LevelDesign LevelDesign::FromJson(std::string_view text) {
-  Json root = Json::parse(text.begin(), text.end(), nullptr, false);
-  if (root.is_discarded()) Fail("text", "not valid JSON");
-  RequireObject(root, "root");
-  LevelDesign table;
-  if (const Json* levels = ReadArray(root, "LevelDesignObjects", "root")) {
-    table.Levels.emplace();
-    for (size_t i = 0; i < levels->size(); ++i) {
-      LevelDesignObject l =
-          ReadLevel((*levels)[i], "LevelDesignObjects[" + std::to_string(i) + "]");
-      ApplyLimits(l);
-      table.Levels->push_back(std::move(l));
-    }
+  Json root;
+  try {
+    root = engine::serial::Serializer::Parse(text);
+  } catch (const ReadError&) {
+    Fail("text", "not valid JSON");
   }
+  LevelDesign table;
+  try {
+    TableSerializer().Read(root, engine::serial::TypeOf<LevelDesign>(), &table);
+  } catch (const ReadError& e) {
+    // The table's own fields are named from the root, the entries' fields from their list.
+    const std::string& where = e.where();
+    if (where.empty()) Fail("root", e.reason());
+    Fail(where.find('[') == std::string::npos ? "root" + where : where.substr(1), e.reason());
+  }
+  if (table.Levels)
+    for (LevelDesignObject& level : *table.Levels) ApplyLimits(level);
   return table;
 }
 

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/serial/type_info.h"
+
 namespace Porrel {
 
 // A level table that cannot be read, or a lookup that the table cannot answer.
@@ -18,6 +20,12 @@ class LevelTableError : public std::runtime_error {
 struct IngredientsSet {
   int32_t Type = 0;
   int32_t Sets = 0;
+
+  static void Describe(engine::serial::TypeBuilder<IngredientsSet>& d) {
+    d.Name("Porrel.IngredientsSet")
+        .Field("Type", &IngredientsSet::Type)
+        .Field("Sets", &IngredientsSet::Sets);
+  }
 };
 
 struct Recipe {
@@ -26,6 +34,15 @@ struct Recipe {
   int32_t Score = 0;
   std::optional<std::vector<int32_t>> Ingredients;
   int32_t OverTimeDurationSecond = 45;
+
+  static void Describe(engine::serial::TypeBuilder<Recipe>& d) {
+    d.Name("Porrel.Recipe")
+        .Field("id", &Recipe::Id)
+        .Field("Probability", &Recipe::Probability)
+        .Field("Score", &Recipe::Score)
+        .Field("Ingredients", &Recipe::Ingredients)
+        .Field("OverTimeDurationSecond", &Recipe::OverTimeDurationSecond);
+  }
 };
 
 struct LevelDesignObject {
@@ -47,6 +64,21 @@ struct LevelDesignObject {
   int32_t GetRandomSpawnDuration() const;
   // The entry as one line of JSON, keys in declaration order.
   std::string ToJson() const;
+
+  static void Describe(engine::serial::TypeBuilder<LevelDesignObject>& d) {
+    using L = LevelDesignObject;
+    d.Name("Porrel.LevelDesignObject")
+        .Field("Level", &L::Level)
+        .Field("Goal", &L::Goal)
+        .Field("IngredientsSet", &L::IngredientsSet)
+        .Field("Recipes", &L::Recipes)
+        .Field("GridSize", &L::GridSize)
+        .Field("OverTimePenalty", &L::OverTimePenalty)
+        .Field("ReserveStackAmt", &L::ReserveStackAmt)
+        .Field("Pattern", &L::Pattern)
+        .Field("CustomerSpawnDurationSecond", &L::CustomerSpawnDurationSecond)
+        .Field("MaxCustomer", &L::MaxCustomer);
+  }
 };
 
 // Bounds that keep a designer's typo from asking the board or the orders for absurd sizes.
@@ -69,6 +101,10 @@ class LevelDesign {
   const LevelDesignObject& GetLevelDesign(int32_t level) const;
   int32_t GetLevelGoal(int32_t level) const;
   size_t size() const { return Levels ? Levels->size() : 0; }
+
+  static void Describe(engine::serial::TypeBuilder<LevelDesign>& d) {
+    d.Name("Porrel.LevelDesign").Field("LevelDesignObjects", &LevelDesign::Levels);
+  }
 };
 
 }  // namespace Porrel

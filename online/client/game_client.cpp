@@ -4,7 +4,6 @@
 #include "engine/core/engine.h"
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
-#include "engine/core/settings.h"
 #include "engine/core/singleton.h"
 
 namespace Tovrin::Common {
@@ -33,7 +32,7 @@ void GameClient::Awake() {
 
 void GameClient::Start() {
   Component::Start();
-  CurrentLevel = engine::Settings::GetInt(kCurrentLevelKey, 1);
+  Progress.Load();
 }
 
 void GameClient::OnDestroy() {
@@ -41,19 +40,9 @@ void GameClient::OnDestroy() {
   engine::ReleaseCurrent(Current, this);
 }
 
-bool GameClient::IsLastLevel() const {
-  return static_cast<int64_t>(CurrentLevel) == static_cast<int64_t>(LevelConfig.size());
-}
+bool GameClient::IsLastLevel() const { return Progress.IsLastLevel(LevelConfig.size()); }
 
-void GameClient::IncreaseStageLevel() {
-  const int64_t next = static_cast<int64_t>(CurrentLevel) + 1;
-  if (next > static_cast<int64_t>(LevelConfig.size())) {
-    engine::Settings::SetInt(kAllLevelClearedKey, 1);
-    return;
-  }
-  CurrentLevel = static_cast<int32_t>(next);
-  engine::Settings::SetInt(kCurrentLevelKey, CurrentLevel);
-}
+void GameClient::IncreaseStageLevel() { Progress.Advance(LevelConfig.size()); }
 
 double GameClient::GetCurrentLevelGoal() const {
   return static_cast<double>(LevelConfig.GetLevelGoal(CurrentLevel));

@@ -7,12 +7,14 @@
 #include <string>
 #include <vector>
 
+#include "engine/assets/assets.h"
 #include "engine/base/date_time.h"
-#include "engine/content/assets.h"
 #include "engine/core/component.h"
 #include "engine/core/event.h"
 #include "engine/core/object.h"
 #include "game/level/level_design.h"
+#include "game/level/level_progress.h"
+#include "online/player/player_controller.h"
 
 // The online members' types; the online client fills them in.
 class GameHttpClient;
@@ -35,18 +37,15 @@ class ResponseMessage;
 namespace com::tvk::game::model::config {
 class ConfigServerStatus;
 }
-namespace Tovrin::Vesko::Logic {
-class PlayerController;
-}
-
 namespace Tovrin::Common {
 
-// The process-wide facade of the online client and the keeper of the local level progress:
-// it loads the level table when it wakes and survives scene loads.
-class GameClient : public engine::Component {
+// The process-wide facade of the online client and the keeper of the local level progress
+// (through Porrel::LevelProgress): it loads the level table when it wakes and survives scene
+// loads.
+class GameClient : public engine::Component, public Tovrin::Vesko::Logic::PlayerHost {
  public:
-  static constexpr const char* kCurrentLevelKey = "porrel.current.level";
-  static constexpr const char* kAllLevelClearedKey = "porrel.allLevel.cleared";
+  static constexpr const char* kCurrentLevelKey = Porrel::LevelProgress::kCurrentLevelKey;
+  static constexpr const char* kAllLevelClearedKey = Porrel::LevelProgress::kAllLevelClearedKey;
 
   static inline engine::Ref<GameClient> Current;
 
@@ -62,7 +61,9 @@ class GameClient : public engine::Component {
   std::string ConnectedSocketDNS;
   int32_t SocketPort = -1;
   int32_t HttpPort = -1;
-  int32_t CurrentLevel = 1;
+  Porrel::LevelProgress Progress;
+  // The progress's current level, under the name the callers know.
+  int32_t& CurrentLevel = Progress.CurrentLevel;
   Porrel::LevelDesign LevelConfig;
   // The level table's JSON text, set by the designers.
   engine::Ref<engine::TextAsset> jsonFile;
@@ -87,7 +88,11 @@ class GameClient : public engine::Component {
                           std::string socketDNS);
   std::string GetHttpURL() const;
   std::string GetSocketURL() const;
+  // An empty `url` takes the full HTTP address of the current server environment.
   void StartHTTPClient(const std::string& url);
+  // A new, idle socket transport for `url` replaces the old one (which closes); nothing
+  // connects it.
+  void StartSocketIOClient(const std::string& url);
 
   void DoRequestServerStatus(SuccessCallback onSuccess, ErrorCallback onError);
   void CacheConfigServerStatus(std::shared_ptr<ConfigServerStatus> config);
@@ -102,8 +107,21 @@ class GameClient : public engine::Component {
                         ErrorCallback onError, bool reauth = false);
   void Reauthenticate(std::shared_ptr<const Message> message, SuccessCallback onSuccess,
                       ErrorCallback onError);
+  // The player's own requests (the push token) go as messages that may log in again once.
+  void SendPlayerMessage(std::shared_ptr<const Message> message, SuccessCallback onSuccess,
+                         ErrorCallback onError) override {
+    DoRequestMessage(std::move(message), std::move(onSuccess), std::move(onError), false);
+  }
   void DoSendAnalytic(const std::string& requestDataType, const std::string& requestDataSource,
                       SuccessCallback onSuccess = {}, ErrorCallback onError = {});
+  // Binds a login platform to the existing account; the bind request becomes the cached login.
+  // Missing arguments or an unknown platform: nothing is sent and no callback is called.
+  void DoBindLogin(const std::string& existingUserId, const std::string& existingPlatform,
+                   const std::string& token, const std::string& platform, const std::string& userId,
+                   SuccessCallback onSuccess, ErrorCallback onError);
+  // Removes a login platform from the account.
+  void DoUnbindLogin(const std::string& token, const std::string& platform,
+                     const std::string& userId, SuccessCallback onSuccess, ErrorCallback onError);
 
   // The HTTP client's server time, or the device's local time without one.
   engine::DateTime GetServerTime() const;

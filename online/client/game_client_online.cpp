@@ -1,9 +1,11 @@
 #include "online/client/game_client.h"
 
 #include "localization/localizable.h"
+#include "online/discovery/server_environment.h"
 #include "online/model/game_messages.h"
 #include "online/player/player_controller.h"
 #include "online/transport/game_http_client.h"
+#include "online/transport/game_socket_io_client.h"
 
 #include <algorithm>
 #include <cctype>
@@ -35,6 +37,30 @@ void Call(const GameClient::ErrorCallback& onError, const std::string& text) {
   if (onError) onError(text);
 }
 
+struct Credentials {
+  std::string platform;  // upper case
+  std::string userId;
+  std::string accessToken;
+};
+
+// A guest's user id is the device login id and its access token the id's SHA-1; the
+// providers' logins bring both. None for any other platform.
+std::optional<Credentials> LoginCredentials(const std::string& token, const std::string& platform,
+                                            const std::string& userId) {
+  if (platform == "guest") return Credentials{"GUEST", token, Tovrin::CodecUtil::Sha1(token)};
+  if (platform == "fb" || platform == "apple") return Credentials{ToUpper(platform), userId, token};
+  return std::nullopt;
+}
+
+std::string DevicePlatform() {
+  return std::string(engine::PlatformName(engine::Application::platform()));
+}
+
+std::string InstallerName() {
+  const std::string& installer = engine::Application::installerName();
+  return installer.empty() ? "Unknown" : installer;
+}
+
 }  // namespace
 
 void GameClient::SetServerVariables(std::string ip, int32_t httpPort, int32_t socketPort,
@@ -58,7 +84,19 @@ std::string GameClient::GetSocketURL() const {
 }
 
 void GameClient::StartHTTPClient(const std::string& url) {
-  HTTPClient = GameHttpClient::Create(url, this);
+  std::string address = url;
+  if (address.empty()) {
+    const ServerEnvironment* environment = ServerEnvironment::Current();
+    if (environment && environment->GetFullHttpUrl()) {
+      address = *environment->GetFullHttpUrl();
+      AllowGameServerHost(address);
+    }
+  }
+  HTTPClient = GameHttpClient::Create(address, this);
+}
+
+void GameClient::StartSocketIOClient(const std::string& url) {
+  SocketIOClient = std::make_shared<GameSocketIOClient>(url);
 }
 
 bool GameClient::HasHttpClient(const ErrorCallback& onError) const {
@@ -95,20 +133,14 @@ void GameClient::DoLogin(const std::string& token, const std::string& platform,
     Call(onError, "Login Token should not be null or empty!");
     return;
   }
-  const std::string loginPlatform = ToUpper(platform);
-  std::string loginUserId, accessToken;
-  if (platform == "guest") {
-    loginUserId = token;
-    accessToken = Tovrin::CodecUtil::Sha1(token);
-  } else if (platform == "fb" || platform == "apple") {
-    loginUserId = userId;
-    accessToken = token;
-  } else {
+  const std::optional<Credentials> credentials = LoginCredentials(token, platform, userId);
+  if (!credentials) {
     // Never log in with empty credentials.
     Call(onError, "Invalid login platform!");
     return;
   }
   if (!HasHttpClient(onError)) return;
+  const auto& [loginPlatform, loginUserId, accessToken] = *credentials;
   // A guest's user id is the token itself.
   engine::Log::Info(platform == "guest"
                         ? "Platform: " + loginPlatform
@@ -119,12 +151,9 @@ void GameClient::DoLogin(const std::string& token, const std::string& platform,
   const auto& cached = _cachedRequestLogin;
   if (!cached || cached->requestLoginPlatform != loginPlatform ||
       cached->requestLoginUserID != loginUserId || cached->requestLoginAccessToken != accessToken) {
-    const std::string& installer = engine::Application::installerName();
     _cachedRequestLogin = std::make_shared<request::RequestLogin>(
-        loginPlatform, loginUserId, accessToken,
-        std::string(engine::PlatformName(engine::Application::platform())),
-        engine::Device::uniqueIdentifier(), installer.empty() ? "Unknown" : installer,
-        GetRequestLoginData());
+        loginPlatform, loginUserId, accessToken, DevicePlatform(),
+        engine::Device::uniqueIdentifier(), InstallerName(), GetRequestLoginData());
   }
 
   HTTPClient->RequestLogin(
@@ -246,6 +275,53 @@ void GameClient::DoSendAnalytic(const std::string& requestDataType,
         Call(onError, error);
       },
       false);
+}
+
+void GameClient::DoBindLogin(const std::string& existingUserId, const std::string& existingPlatform,
+                             const std::string& token, const std::string& platform,
+                             const std::string& userId, SuccessCallback onSuccess,
+                             ErrorCallback onError) {
+  if (existingUserId.empty() || existingPlatform.empty() || token.empty() || platform.empty())
+    return;
+  const std::optional<Credentials> credentials = LoginCredentials(token, platform, userId);
+  if (!credentials || !HasHttpClient(onError)) return;
+  auto bind = std::make_shared<request::RequestBindLogin>(
+      ToUpper(existingPlatform), existingUserId, credentials->platform, credentials->userId,
+      credentials->accessToken, DevicePlatform(), engine::Device::uniqueIdentifier(),
+      InstallerName(), GetRequestLoginData());
+  HTTPClient->RequestLogin(
+      *bind,
+      [this, bind, onSuccess, onError](std::shared_ptr<Response> reply) {
+        OnlineLog::Verbose(reply->ToString());
+        if (!ApplyLoginReply(reply)) {
+          Call(onError, kProcessingError);
+          return;
+        }
+        // A refused bind leaves the login that still works.
+        if (reply->IsResponseSuccess()) _cachedRequestLogin = bind;
+        if (onSuccess) onSuccess(reply);
+      },
+      [onError](const std::string& error) {
+        engine::Log::Error(error);
+        Call(onError, error);
+      },
+      kRequestTimeoutSeconds);
+}
+
+void GameClient::DoUnbindLogin(const std::string& token, const std::string& platform,
+                               const std::string& userId, SuccessCallback onSuccess,
+                               ErrorCallback onError) {
+  const std::optional<Credentials> credentials = LoginCredentials(token, platform, userId);
+  if (!credentials) {
+    Call(onError, "Invalid login platform!");
+    return;
+  }
+  if (!HasHttpClient(onError)) return;
+  CachedRequestLogin();
+  HTTPClient->RequestUnbindLogin(
+      request::RequestUnbindLogin(credentials->platform, credentials->userId,
+                                  credentials->accessToken),
+      std::move(onSuccess), std::move(onError), kRequestTimeoutSeconds);
 }
 
 void GameClient::CacheConfigServerStatus(std::shared_ptr<ConfigServerStatus> config) {

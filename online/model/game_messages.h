@@ -8,6 +8,7 @@
 
 #include "engine/base/date_time.h"
 #include "online/model/config.h"
+#include "online/model/game_config.h"
 #include "online/model/player_model.h"
 #include "online/model/request_message.h"
 #include "online/model/response_message.h"
@@ -176,6 +177,7 @@ class RequestSetFCMToken : public RequestMessage {
   static constexpr const char* kName = "com.tvk.porrel.game.model.request.RequestSetFCMToken";
   Text requestPlayerFCMToken;
 
+  RequestSetFCMToken() : RequestMessage(kName) {}
   explicit RequestSetFCMToken(Text token)
       : RequestMessage(kName), requestPlayerFCMToken(std::move(token)) {}
   explicit RequestSetFCMToken(Blank b) : RequestMessage(b) {}
@@ -276,6 +278,7 @@ class ResponseSetFCMToken : public ResponseMessage {
   static constexpr const char* kName = "com.tvk.porrel.game.model.response.ResponseSetFCMToken";
   std::shared_ptr<model::Player> responsePlayer;
 
+  ResponseSetFCMToken() = default;
   explicit ResponseSetFCMToken(std::string status,
                                const common::model::request::RequestMessage* request = nullptr)
       : ResponseMessage(kName, std::move(status), request) {}
@@ -283,6 +286,21 @@ class ResponseSetFCMToken : public ResponseMessage {
   static void Describe(TypeBuilder<ResponseSetFCMToken>& d) {
     d.Name(kName).Base<ResponseMessage>().Field("responsePlayer",
                                                 &ResponseSetFCMToken::responsePlayer);
+  }
+};
+
+class ResponseGameConfig : public ResponseMessage {
+ public:
+  static constexpr const char* kName = "com.tvk.porrel.game.model.response.ResponseGameConfig";
+  std::shared_ptr<config::GameConfig> responseGameConfig;
+
+  explicit ResponseGameConfig(std::string status,
+                              const common::model::request::RequestMessage* request = nullptr)
+      : ResponseMessage(kName, std::move(status), request) {}
+  explicit ResponseGameConfig(Blank b) : ResponseMessage(b) {}
+  static void Describe(TypeBuilder<ResponseGameConfig>& d) {
+    d.Name(kName).Base<ResponseMessage>().Field("responseGameConfig",
+                                                &ResponseGameConfig::responseGameConfig);
   }
 };
 

@@ -1,5 +1,6 @@
 #include "foundation/codec/json_util.h"
 #include "online/model/game_messages.h"
+#include "online/model/season_counter.h"
 
 namespace com::tvk::porrel::game::model {
 
@@ -14,6 +15,14 @@ std::shared_ptr<Player> Player::FromData(std::optional<std::string_view> text) {
 }
 
 }  // namespace com::tvk::porrel::game::model
+
+namespace com::tvk::porrel::game::model::config {
+
+std::shared_ptr<GameConfig> GameConfig::FromData(std::string_view text) {
+  return Tovrin::JsonUtil::DecompressJson<GameConfig>(text);
+}
+
+}  // namespace com::tvk::porrel::game::model::config
 
 namespace {
 namespace tvk = com::tvk;
@@ -35,4 +44,10 @@ ENGINE_SERIAL_REGISTER(tvk::game::model::response::ResponseUnauthorized);
 ENGINE_SERIAL_REGISTER(tvk::game::model::response::ResponseUnbindLogin);
 ENGINE_SERIAL_REGISTER(tvk::porrel::game::model::response::ResponseClientAnalytics);
 ENGINE_SERIAL_REGISTER(tvk::porrel::game::model::response::ResponseSetFCMToken);
+ENGINE_SERIAL_REGISTER(tvk::porrel::game::model::response::ResponseGameConfig);
+ENGINE_SERIAL_REGISTER(tvk::porrel::game::model::config::ConfigMain);
+ENGINE_SERIAL_REGISTER(tvk::porrel::game::model::config::ConfigPrivate);
+ENGINE_SERIAL_REGISTER(tvk::porrel::game::model::config::GameConfig);
+ENGINE_SERIAL_REGISTER(tvk::common::model::leaderboard::LeaderboardPlayer);
+ENGINE_SERIAL_REGISTER(tvk::common::model::config::SeasonCounter);
 }  // namespace

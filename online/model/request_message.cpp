@@ -33,6 +33,10 @@ RequestPacket::RequestPacket(const RequestMessage& message, std::string_view pla
   Pack(message, playerId);
 }
 
+RequestPacket::RequestPacket(std::string_view socketId, const RequestMessage& message) {
+  Pack(message, socketId);
+}
+
 void RequestPacket::Pack(const RequestMessage& message, std::string_view seed) {
   requestID = message.requestID;
   requestMessageData = message.ToData();

@@ -68,6 +68,8 @@ class RequestPacket : public Model {
   RequestPacket(const RequestMessage& message, std::string_view requestPath);
   // Messages: signed with the player id, carrying the cached login as authorisation.
   RequestPacket(const RequestMessage& message, std::string_view playerId, Text authData);
+  // Requests of the socket transport: signed with the socket id (empty while unknown).
+  RequestPacket(std::string_view socketId, const RequestMessage& message);
 
   // SHA-1 of seed + data + MD5(seed + data), lower-case hexadecimal; null without data.
   Text GenerateSignature(std::string_view seed) const;

@@ -4,8 +4,10 @@
 
 #include "engine/base/unicode.h"
 #include "engine/base/utf.h"
+#include "engine/core/log.h"
 #include "foundation/pools/simple_object_pool.h"
 #include "localization/localizable.h"
+#include "online/model/game_messages.h"
 
 namespace Tovrin::Vesko::Logic {
 
@@ -17,6 +19,18 @@ std::shared_ptr<PlayerController> PlayerController::Create(std::shared_ptr<Playe
   if (!controller) controller = std::make_shared<PlayerController>();
   controller->Initialize(std::move(model), gameClient);
   return controller;
+}
+
+std::shared_ptr<PlayerController> PlayerController::CreateMock(engine::Component* gameClient) {
+  std::shared_ptr<PlayerController> controller = Pool::Spawn();
+  if (!controller) controller = std::make_shared<PlayerController>();
+  controller->InitializeMock(nullptr, gameClient);
+  return controller;
+}
+
+void PlayerController::InitializeMock(std::shared_ptr<Player>, engine::Component* gameClient) {
+  GameClient = gameClient;
+  Initialized = true;
 }
 
 void PlayerController::Validate(const std::shared_ptr<Player>& model) {
@@ -69,6 +83,42 @@ void PlayerController::Dispose() {
   Borders.clear();
   PlayerFreeRename = ShowBannerAds = ShowInterstitialAds = PlayerIsTiles = false;
   PlayerLocalTimeOffset = 0;
+}
+
+void PlayerController::RequestSetFCMToken(const std::string& token,
+                                          PlayerHost::SuccessCallback onSuccess,
+                                          PlayerHost::ErrorCallback onError) {
+  auto fail = [onError](const std::string& text) {
+    engine::Log::Warning("RequestSetFCMToken failed: " + text);
+    if (onError) onError(text);
+  };
+  auto* host = dynamic_cast<PlayerHost*>(GameClient.get());
+  if (!host) {
+    fail("Error: no game client");
+    return;
+  }
+  host->SendPlayerMessage(
+      std::make_shared<com::tvk::porrel::game::model::request::RequestSetFCMToken>(token),
+      [this, onSuccess, fail](std::shared_ptr<PlayerHost::Response> reply) {
+        try {
+          OnSetFCMTokenResponse(reply);
+        } catch (const std::exception& e) {
+          engine::Log::Error(std::string("ResponseSetFCMToken not applied: ") + e.what());
+          fail("ERR_PROCESSING_ERROR");
+          return;
+        }
+        if (onSuccess) onSuccess(reply);
+      },
+      fail);
+}
+
+void PlayerController::OnSetFCMTokenResponse(const std::shared_ptr<PlayerHost::Response>& reply) {
+  auto* response =
+      dynamic_cast<const com::tvk::porrel::game::model::response::ResponseSetFCMToken*>(
+          reply.get());
+  if (!response || !response->responseStatus || !response->IsResponseSuccess()) return;
+  engine::Log::Info("ResponseSetFCMToken Success!");
+  UpdateController(response->responsePlayer);
 }
 
 int64_t PlayerController::GetAvatarLevel(const std::string& avatar) const {

@@ -4,6 +4,7 @@
 // Controllers are plain objects taken from a static pool.
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -14,6 +15,8 @@
 #include "engine/core/component.h"
 #include "engine/core/event.h"
 #include "online/model/player_model.h"
+#include "online/model/request_message.h"
+#include "online/model/response_message.h"
 
 namespace Tovrin::Vesko::Logic {
 
@@ -25,6 +28,22 @@ struct PlayerValidationResult {
       : result(isSuccess), reason(std::move(failReason)) {}
   bool result;
   std::string reason;
+};
+
+// What a controller asks of the game client that owns it: sending a message signed for the
+// player and carrying the login.
+class PlayerHost {
+ public:
+  using Message = com::tvk::common::model::request::RequestMessage;
+  using Response = com::tvk::common::model::response::ResponseMessage;
+  using SuccessCallback = std::function<void(std::shared_ptr<Response>)>;
+  using ErrorCallback = std::function<void(const std::string&)>;
+
+  virtual void SendPlayerMessage(std::shared_ptr<const Message> message, SuccessCallback onSuccess,
+                                 ErrorCallback onError) = 0;
+
+ protected:
+  ~PlayerHost() = default;
 };
 
 class IPlayerController {
@@ -42,17 +61,27 @@ class PlayerController : public IPlayerController {
   // the game client that owns it.
   static std::shared_ptr<PlayerController> Create(std::shared_ptr<Player> model,
                                                   engine::Component* gameClient = nullptr);
+  // A controller from the pool, initialized without a model.
+  static std::shared_ptr<PlayerController> CreateMock(engine::Component* gameClient = nullptr);
 
   // Both throw before changing anything: std::invalid_argument for an absent model or one
   // without playerLastLoginDate, std::logic_error for a controller that is not initialized.
   void Initialize(std::shared_ptr<Player> model, engine::Component* gameClient = nullptr);
   void UpdateController(std::shared_ptr<Player> model);
+  // Marks the controller initialized; the model is not kept.
+  void InitializeMock(std::shared_ptr<Player> model, engine::Component* gameClient = nullptr);
   // Updates with cachedPlayerModel when one is set.
   void UpdateCachedController();
   // Back to the uninitialized state; Rank is kept.
   void Dispose() override;
 
   int64_t GetAvatarLevel(const std::string& avatar) const;
+
+  // Registers the device's push token with the server through the owning game client (a
+  // PlayerHost); the reply updates the player when it carries a successful status.
+  void RequestSetFCMToken(const std::string& token, PlayerHost::SuccessCallback onSuccess = {},
+                          PlayerHost::ErrorCallback onError = {});
+  void OnSetFCMTokenResponse(const std::shared_ptr<PlayerHost::Response>& reply);
   // Length in UTF-16 units from 3 to 19, at least three of A-Z, a-z, decimal digits and CJK
   // ideographs, nothing else but spaces.
   static PlayerValidationResult ValidateNewName(std::string_view name);

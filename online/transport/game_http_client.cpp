@@ -6,6 +6,7 @@
 
 #include "engine/core/log.h"
 #include "online/transport/online_log.h"
+#include "online/transport/server_time.h"
 
 namespace {
 
@@ -151,7 +152,7 @@ std::shared_ptr<GameHttpClient::Response> GameHttpClient::ReceiveResponse(Pendin
     return nullptr;
   }
 
-  UpdateServerTime(*message);
+  Tovrin::Common::UpdateServerTimeDifference(serverTimeDifferenceInMilliseconds, *message);
   // The reply has been delivered: a failure inside the handler is its own, not a second
   // outcome of the request.
   if (pending.responseHandler) {
@@ -164,12 +165,4 @@ std::shared_ptr<GameHttpClient::Response> GameHttpClient::ReceiveResponse(Pendin
     }
   }
   return message;
-}
-
-void GameHttpClient::UpdateServerTime(const Response& message) {
-  // A reply without a server clock says nothing about the difference.
-  if (!message.responseServerTime) return;
-  const double m = (engine::DateTime::Now() - *message.responseServerTime).totalMilliseconds();
-  double& stored = serverTimeDifferenceInMilliseconds;
-  if (stored == 0 || m < stored || m - stored > kServerTimeJumpMilliseconds) stored = m;
 }

@@ -28,8 +28,6 @@ class GameHttpClient : public std::enable_shared_from_this<GameHttpClient> {
   using ErrorHandler = std::function<void(const std::string&)>;
 
   static constexpr int kMaxAttempts = 3;
-  // The time difference is replaced by any jump larger than this (a changed device clock).
-  static constexpr double kServerTimeJumpMilliseconds = 5000.0;
 
   // Observers of completed requests.
   class Listener {
@@ -99,7 +97,6 @@ class GameHttpClient : public std::enable_shared_from_this<GameHttpClient> {
                                     int timeoutSeconds) const;
   void OnWebRequestComplete(PendingRequest& pending);
   std::shared_ptr<Response> ReceiveResponse(PendingRequest& pending);
-  void UpdateServerTime(const Response& message);
 
   engine::Ref<engine::Component> host_;
 };

@@ -7,6 +7,7 @@
 #include "assets/object_async_op_releaser.h"
 #include "engine/content/content.h"
 #include "engine/content/data_asset.h"
+#include "engine/core/engine.h"
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
 #include "tests/support/engine_fixture.h"
@@ -68,13 +69,25 @@ TEST_F(ReleaserTest, HandlesGoWithTheObjectInTheOrderAdded) {
   EXPECT_EQ(log.Count(engine::LogLevel::Error), 0u);
 }
 
-TEST_F(ReleaserTest, AReleaserWithoutHandlesGoesQuietly) {
-  GameObject* copy = GameObject::Create("Copy");
-  copy->AddComponent<ObjectAsyncOpReleaser>();
+TEST_F(ReleaserTest, AReleaserLetsGoOfItsOwnHandlesOnlyAndOnce) {
+  auto first = Content::LoadAssetAsync<Probe>("First");
+  first.WaitForCompletion();
+  GameObject* empty = GameObject::Create("Empty");
+  empty->AddComponent<ObjectAsyncOpReleaser>();
+  GameObject* holder = GameObject::Create("Holder");
+  holder->AddComponent<ObjectAsyncOpReleaser>()->AddHandle(first);
   engine::LogCapture log;
-  engine::Destroy(copy);
+  engine::Destroy(empty);
   Frames(1);
-  EXPECT_TRUE(log.entries().empty());
+  EXPECT_TRUE(Unloaded().empty()) << "a releaser without handles lets go of nothing";
+  EXPECT_TRUE(first.IsValid());
+
+  engine::Destroy(holder);
+  Frames(1);
+  EXPECT_EQ(Unloaded(), std::vector<std::string>{"first"});
+  engine::Engine::Reset();
+  EXPECT_EQ(Unloaded(), std::vector<std::string>{"first"});
+  EXPECT_TRUE(log.entries().empty()) << "no handle is released twice";
 }
 
 }  // namespace

@@ -1,11 +1,11 @@
 #pragma once
 
-#include <chrono>
 #include <functional>
 #include <memory>
-#include <thread>
+#include <string>
 
 #include "engine/core/game_object.h"
+#include "online/model/response_message.h"
 #include "tests/support/engine_fixture.h"
 #include "tests/support/game_server.h"
 
@@ -24,13 +24,35 @@ class OnlineTest : public EngineTest {
 
   static FakeGameServer& server() { return *server_; }
 
-  // A few more frames, for callbacks that must not come.
-  static void Settle() {
-    for (int i = 0; i < 20; ++i) {
-      Frames(1);
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+  // What a request's two callbacks received.
+  struct Outcome {
+    int replies = 0, errors = 0;
+    std::string error;
+    std::shared_ptr<com::tvk::common::model::response::ResponseMessage> reply;
+    int calls() const { return replies + errors; }
+  };
+  static auto OnReply(Outcome& o) {
+    return [&o](std::shared_ptr<com::tvk::common::model::response::ResponseMessage> reply) {
+      ++o.replies;
+      o.reply = std::move(reply);
+    };
   }
+  static auto OnError(Outcome& o) {
+    return [&o](const std::string& e) {
+      ++o.errors;
+      o.error = e;
+    };
+  }
+  // Until the first callback, then a few frames for any that must not come.
+  static bool Finish(const Outcome& o) {
+    bool done = RunUntil([&] { return o.calls() > 0; });
+    Settle();
+    return done;
+  }
+
+  // A few more frames, so that a callback already due runs. Whether a request went out at all
+  // (which alone could bring a later callback) is the server's count: server().Requests().
+  static void Settle() { Frames(3); }
 
  private:
   static inline std::unique_ptr<FakeGameServer> server_;

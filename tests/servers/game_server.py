@@ -1,4 +1,7 @@
-"""A fake game server for the tests, on 127.0.0.1 only.
+"""A fake game server for the tests, on loopback only.
+
+It listens on 127.0.0.1 and, with --hosts, on further loopback addresses on the same port,
+which stand for the candidate hosts of discovery; every address serves the same game.
 
 Game endpoints (POST, text/plain, the packet in wire string form):
   /requestServerStatus  status and server config          signature seed: the path
@@ -6,7 +9,8 @@ Game endpoints (POST, text/plain, the packet in wire string form):
   /requestMessage       analytics, push token             signature seed: the player id
 Discovery:
   GET  /serverList?byip=true&environment=dev|twin|prod    the live servers, as plain JSON
-  HEAD /heartbeat                                         liveness probe
+  HEAD /heartbeat                                         liveness probe; per address: see
+                                                          "heartbeats"
 Test control:
   POST /_control        JSON settings (see Control.KEYS); answers the settings now in force
   GET  /_requests       every request so far: path, raw body, decoded packet and message
@@ -150,7 +154,13 @@ class Control:
         "serverTime": "a fixed server time (ISO 8601), or null for the clock",
         "playerFields": "fields merged into every player model",
         "serverList": "fields merged into the server list reply",
+        "replyFields": "per request path: fields merged into every reply message (a status, "
+                       "the maintenance flag, null for none)",
+        "statusConfig": "fields merged into the server status config",
         "heartbeatStatus": "HTTP status of /heartbeat (default 200)",
+        "heartbeats": "per listening address: an HTTP status, {status, delay} (seconds before "
+                      "the answer), \"stall\" (no answer for STALL_SECONDS) or \"refuse\" (the "
+                      "address stops listening until the next reset); not for 127.0.0.1",
     }
 
     def __init__(self):
@@ -166,7 +176,22 @@ class Control:
         self.server_time = None
         self.player_fields = {}
         self.server_list = {}
+        self.reply_fields = {}
+        self.status_config = {}
         self.heartbeat_status = 200
+        self.heartbeats = {}
+
+    def heartbeat_for(self, host):
+        """(status, delay in seconds) of a probe to that address; status None: stall."""
+        answer = self.heartbeats.get(host, self.heartbeat_status)
+        if answer == "stall":
+            return None, STALL_SECONDS
+        if isinstance(answer, dict):
+            return int(answer.get("status", 200)), float(answer.get("delay", 0))
+        return int(answer), 0.0
+
+    def refused_hosts(self):
+        return {host for host, answer in self.heartbeats.items() if answer == "refuse"}
 
     def describe(self):
         return {
@@ -177,13 +202,21 @@ class Control:
             "serverTimeOffsetMs": self.server_time_offset_ms,
             "serverTime": self.server_time.isoformat() if self.server_time else None,
             "playerFields": self.player_fields, "serverList": self.server_list,
-            "heartbeatStatus": self.heartbeat_status,
+            "replyFields": self.reply_fields, "statusConfig": self.status_config,
+            "heartbeatStatus": self.heartbeat_status, "heartbeats": self.heartbeats,
         }
+
+
+# Longer than any probe of the client waits.
+STALL_SECONDS = 8.0
+CONTROL_HOST = "127.0.0.1"
 
 
 class GameState:
     def __init__(self):
         self.lock = threading.Lock()
+        # Called with the set of refused addresses whenever the controls change.
+        self.on_refused = lambda hosts: None
         self.reset()
 
     def reset(self):
@@ -226,6 +259,19 @@ class GameState:
                 player.update(c.player_fields)
         if "serverList" in settings:
             c.server_list = dict(settings["serverList"])
+        if "replyFields" in settings:
+            c.reply_fields = {path: dict(fields) for path, fields in settings["replyFields"].items()}
+        if "statusConfig" in settings:
+            c.status_config = dict(settings["statusConfig"])
+        if "heartbeats" in settings:
+            heartbeats = dict(settings["heartbeats"])
+            for host, answer in heartbeats.items():
+                if host == CONTROL_HOST and answer == "refuse":
+                    raise ValueError("the control address cannot refuse")
+                if not (isinstance(answer, (int, dict)) or answer in ("stall", "refuse")):
+                    raise ValueError(f"bad heartbeat answer for {host}: {answer!r}")
+            c.heartbeats = heartbeats
+        self.on_refused(c.refused_hosts())
         return c.describe()
 
     def take_fault(self, path):
@@ -320,6 +366,7 @@ def handle_status(state, message):
         "configLocMaintenanceMessage": {},
         "configMaintenanceEndDate": format_date(state.server_now()),
     }
+    config.update(state.control.status_config)
     return reply(state, response_class(message.get("_class")), message,
                  responseServerMaintenance=False, responseConfigServerStatus=config)
 
@@ -422,10 +469,13 @@ def answer(state, path, body, record):
         if not record["signatureValid"] or packet.get("requestID") != message.get("requestID"):
             raise Rejected(BAD_SIGNATURE_STATUS)
         if path == PATH_STATUS:
-            return handle_status(state, message)
-        if path == PATH_LOGIN:
-            return handle_login(state, message)
-        return handle_message(state, message, player)
+            answered = handle_status(state, message)
+        elif path == PATH_LOGIN:
+            answered = handle_login(state, message)
+        else:
+            answered = handle_message(state, message, player)
+        answered.update(state.control.reply_fields.get(path, {}))
+        return answered
     except Rejected as r:
         return reply(state, r.reply_class or response_class(message.get("_class")), message,
                      status=r.status)
@@ -449,7 +499,7 @@ def create_app(state=None):
         """Records a request and takes the fault it gets, if any."""
         request = flask.request
         record = {
-            "path": request.path, "method": request.method,
+            "path": request.path, "method": request.method, "host": request.server[0],
             "query": request.query_string.decode("utf-8", "replace"),
             "contentType": request.content_type,
             "body": request.get_data(as_text=True),
@@ -488,7 +538,11 @@ def create_app(state=None):
         _, faulted = begin()
         if faulted is not None:
             return faulted
-        status = state.control.heartbeat_status
+        with state.lock:
+            status, delay = state.control.heartbeat_for(flask.request.server[0])
+        serving.pause(delay)
+        if status is None:
+            return plain("stalled", 503)
         return plain("ok" if status < 400 else "down", status)
 
     @app.route("/serverList", methods=["GET"])
@@ -525,14 +579,82 @@ def create_app(state=None):
     return app
 
 
-def main():
-    from werkzeug.serving import make_server
+class ServerGroup:
+    """One server per address on one port, run like a single server. An address that refuses
+    closes its socket, so connections to it are refused for real, and listens again once it no
+    longer refuses."""
 
-    args = serving.arguments(__doc__.splitlines()[0]).parse_args()
+    def __init__(self, hosts, port, app):
+        self.app = app
+        self.lock = threading.Lock()
+        self.servers = {}
+        self.threads = []
+        self.stopped = False
+        self.server_port = port
+        for host in hosts:
+            self.servers[host] = self._make(host)
+            self.server_port = self.server_port or self.servers[host].server_port
+
+    def _make(self, host):
+        from werkzeug.serving import make_server
+        server = make_server(host, self.server_port, self.app, threaded=True)
+        server.daemon_threads = True
+        return server
+
+    def _start(self, server):
+        thread = threading.Thread(target=server.serve_forever, kwargs={"poll_interval": 0.05},
+                                  daemon=True)
+        thread.start()
+        self.threads.append(thread)
+
+    def set_refused(self, refused):
+        with self.lock:
+            if self.stopped:
+                return
+            for host in list(self.servers):
+                server = self.servers[host]
+                if host in refused and server is not None:
+                    server.shutdown()
+                    server.server_close()
+                    self.servers[host] = None
+                elif host not in refused and server is None:
+                    self.servers[host] = self._make(host)
+                    self._start(self.servers[host])
+
+    def serve_forever(self, poll_interval=0.05):
+        control = self.servers[CONTROL_HOST]
+        with self.lock:
+            for host, server in self.servers.items():
+                if host != CONTROL_HOST:
+                    self._start(server)
+        control.serve_forever(poll_interval=poll_interval)
+
+    def shutdown(self):
+        with self.lock:
+            self.stopped = True
+            for server in self.servers.values():
+                if server is not None:
+                    server.shutdown()
+
+    def server_close(self):
+        for server in self.servers.values():
+            if server is not None:
+                server.server_close()
+
+
+def main():
+    parser = serving.arguments(__doc__.splitlines()[0])
+    parser.add_argument("--hosts", default="",
+                        help="further loopback addresses to listen on, joined by commas")
+    args = parser.parse_args()
     logging.getLogger("werkzeug").setLevel(logging.ERROR)
-    server = make_server("127.0.0.1", args.port, create_app(), threaded=True)
-    server.daemon_threads = True
-    serving.run(server, args.stop_on_stdin_close)
+    hosts = [CONTROL_HOST] + [h for h in args.hosts.split(",") if h and h != CONTROL_HOST]
+    if any(not h.startswith("127.") for h in hosts):
+        parser.error("only loopback addresses")
+    state = GameState()
+    group = ServerGroup(hosts, args.port, create_app(state))
+    state.on_refused = group.set_refused
+    serving.run(group, args.stop_on_stdin_close)
 
 
 if __name__ == "__main__":

@@ -234,6 +234,40 @@ class ServerTest(unittest.TestCase):
         self.control(reset=True)
         self.assertEqual(self.client.head("/heartbeat").status_code, 200)
 
+    def test_reply_fields_and_status_config(self):
+        request = message(gs.GAME_REQUEST + "RequestServerStatus")
+        self.control(replyFields={gs.PATH_STATUS: {"responseStatus": None,
+                                                   "responseServerMaintenance": True}},
+                     statusConfig={"configMinClientVersions": {"ios": "2.0"}})
+        status = self.send(gs.PATH_STATUS, request)
+        self.assertIsNone(status["responseStatus"])
+        self.assertTrue(status["responseServerMaintenance"])
+        self.assertEqual(status["responseConfigServerStatus"]["configMinClientVersions"],
+                         {"ios": "2.0"})
+        login = self.send(gs.PATH_LOGIN, guest_login())
+        self.assertEqual(login["responseStatus"], "SUCCESS", "other paths untouched")
+
+    def test_heartbeats_per_address(self):
+        refused = []
+        self.client.application.config["GAME"].on_refused = refused.append
+        self.control(heartbeatStatus=500, heartbeats={
+            "127.0.0.2": 404, "127.0.0.3": {"status": 400, "delay": 0.01}, "127.0.0.4": "refuse"})
+        self.assertEqual(refused[-1], {"127.0.0.4"})
+        for host, status in [("127.0.0.2", 404), ("127.0.0.3", 400), ("127.0.0.5", 500)]:
+            with self.subTest(host=host):
+                r = self.client.head("/heartbeat", base_url=f"http://{host}/")
+                self.assertEqual(r.status_code, status)
+        self.assertEqual(self.client.get("/_requests").get_json()[-1]["host"], "127.0.0.5")
+        state = self.client.application.config["GAME"]
+        self.assertEqual(state.control.heartbeat_for("127.0.0.9"), (500, 0.0))
+        self.control(heartbeats={"127.0.0.2": "stall"})
+        self.assertEqual(state.control.heartbeat_for("127.0.0.2"), (None, gs.STALL_SECONDS))
+        for bad in [{"127.0.0.1": "refuse"}, {"127.0.0.2": "later"}]:
+            r = self.client.post("/_control", json={"heartbeats": bad})
+            self.assertEqual(r.status_code, 400, bad)
+        self.control(reset=True)
+        self.assertEqual(refused[-1], set())
+
 
 if __name__ == "__main__":
     unittest.main()

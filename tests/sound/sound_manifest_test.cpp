@@ -14,6 +14,7 @@
 #include "sound/sound_manager.h"
 #include "sound/sound_manifest.h"
 #include "tests/sound/sound_support.h"
+#include "tests/support/current_probe.h"
 
 namespace porrel::testing {
 namespace {
@@ -27,17 +28,6 @@ using engine::Ref;
 using Tovrin::SoundGroup;
 using Tovrin::SoundManager;
 using Tovrin::SoundManifest;
-
-// Names of every post that reached the listeners.
-struct Heard {
-  std::vector<std::string> names;
-  engine::Subscription token;
-  Heard() {
-    token =
-        SoundManager::SoundEventPosted.Add([this](const std::string& n) { names.push_back(n); });
-  }
-  ~Heard() { SoundManager::SoundEventPosted.Remove(token); }
-};
 
 class SoundManagerTest : public SoundTest {
  protected:
@@ -128,9 +118,12 @@ TEST_F(SoundManagerTest, ASecondManagerRemovesOnlyItselfAndTheFirstStaysAcrossSc
   EXPECT_FALSE(second);
   EXPECT_FALSE(secondObject->IsDestroyed());
   EXPECT_EQ(first->gameObject()->scene(), engine::SceneManager::persistentScene());
-  engine::Destroy(first);
+  SoundManager* seen = first;
+  porrel::testing::CurrentProbe<SoundManager>::Watch(first->gameObject(), &seen);
+  engine::Destroy(first->gameObject());
   Frames(1);
   EXPECT_FALSE(SoundManager::Current);
+  EXPECT_EQ(seen, nullptr) << "released in its own OnDestroy, before its memory went";
 }
 
 TEST_F(SoundManagerTest, ReplacedByACopyOfATemplate) {

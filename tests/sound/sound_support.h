@@ -12,6 +12,7 @@
 #include "engine/content/provider.h"
 #include "engine/core/log.h"
 #include "engine/core/random.h"
+#include "sound/sound_manager.h"
 #include "tests/support/engine_fixture.h"
 
 namespace porrel::testing {
@@ -37,6 +38,17 @@ class ScriptedRandom : public engine::RandomGenerator {
   int Range(int min, int max) override;
   float Range(float min, float) override { return min; }
   float value() override { return 0; }
+};
+
+// Every sound event posted while it lives.
+struct Heard {
+  std::vector<std::string> names;
+  engine::Subscription token;
+  Heard() {
+    token = Tovrin::SoundManager::SoundEventPosted.Add(
+        [this](const std::string& n) { names.push_back(n); });
+  }
+  ~Heard() { Tovrin::SoundManager::SoundEventPosted.Remove(token); }
 };
 
 // Mono 8-bit PCM at 1000 Hz, `seconds` long.

@@ -59,12 +59,14 @@ ScriptServer::ScriptServer(const std::string& script, std::vector<std::string> a
   posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
   posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
 
-  std::vector<std::string> words = {"python3", "-B", script, "--stop-on-stdin-close"};
+  const bool node = std::filesystem::path(script).extension() == ".js";
+  std::vector<std::string> words = {node ? "node" : "python3", node ? "--no-warnings" : "-B",
+                                    script, "--stop-on-stdin-close"};
   words.insert(words.end(), args.begin(), args.end());
   std::vector<char*> argv;
   for (auto& w : words) argv.push_back(w.data());
   argv.push_back(nullptr);
-  const int rc = posix_spawnp(&pid_, "python3", &actions, nullptr, argv.data(), environ);
+  const int rc = posix_spawnp(&pid_, words[0].c_str(), &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   close(in[0]);
   close(out[1]);
@@ -73,7 +75,7 @@ ScriptServer::ScriptServer(const std::string& script, std::vector<std::string> a
   if (rc != 0) {
     pid_ = -1;
     Stop();
-    throw std::runtime_error("could not start python3: " + std::string(strerror(rc)));
+    throw std::runtime_error("could not start " + words[0] + ": " + std::string(strerror(rc)));
   }
 
   const std::string line = ReadLine(stdoutFd_, Clock::now() + kStartLimit);

@@ -8,7 +8,8 @@
 
 namespace porrel::testing {
 
-// A test server script of tests/servers, run with python3 on a free loopback port. The
+// A test server script of tests/servers, run with python3 (node for a .js script) on a free
+// loopback port. The
 // constructor returns once the script listens (it prints "PORT n") and throws
 // std::runtime_error when it does not within ten seconds; the destructor stops it. The script
 // also stops by itself when this process dies, since its standard input closes then.

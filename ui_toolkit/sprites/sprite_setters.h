@@ -9,7 +9,7 @@
 #include <string>
 #include <utility>
 
-#include "engine/content/assets.h"
+#include "engine/assets/assets.h"
 #include "engine/content/handle.h"
 #include "engine/core/component.h"
 #include "engine/ui/graphic.h"

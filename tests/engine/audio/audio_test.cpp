@@ -25,6 +25,8 @@ void Put32(Bytes& b, uint32_t v) {
   Put16(b, v >> 16);
 }
 void Chunk(Bytes& b, const char* id, const Bytes& body, uint32_t claimed = UINT32_MAX) {
+  // Room first: g++ 12 at -O2 warns falsely of an overflow when an empty vector takes the id.
+  b.reserve(b.size() + 9 + body.size());
   b.insert(b.end(), id, id + 4);
   Put32(b, claimed == UINT32_MAX ? static_cast<uint32_t>(body.size()) : claimed);
   b.insert(b.end(), body.begin(), body.end());

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/assets/assets.h"
 #include "engine/content/asset_reference.h"
-#include "engine/content/assets.h"
 #include "engine/content/data_asset.h"
 #include "engine/core/component.h"
 #include "engine/core/game_object.h"

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/audio/audio_clip.h"
 #include "engine/content/content.h"
 #include "engine/content/resources.h"
 #include "engine/content/template.h"

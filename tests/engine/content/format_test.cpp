@@ -3,7 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/content/assets.h"
+#include "engine/assets/assets.h"
+#include "engine/audio/audio_clip.h"
 #include "engine/content/catalog.h"
 #include "engine/content/content.h"
 #include "engine/content/json_reader.h"

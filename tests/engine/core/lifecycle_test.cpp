@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -287,6 +288,38 @@ TEST_F(LifecycleTest, ResetDestroysEverythingWithHooks) {
   EXPECT_EQ(Take(), (Calls{"a.OnDisable", "a.OnDestroy"}));
   EXPECT_EQ(GameObject::Find("a"), nullptr);
   EXPECT_EQ(Time::frameCount(), 0);
+}
+
+TEST_F(LifecycleTest, PhaseHooksRunByTheirOrderKeyAndMayRemoveEachOther) {
+  std::vector<uint64_t> added;
+  auto add = [&](const char* name, std::optional<int> order) {
+    auto note = [name] { calls().push_back(name); };
+    added.push_back(order ? Engine::AddPhaseHook(Phase::Render, *order, note)
+                          : Engine::AddPhaseHook(Phase::Render, note));
+  };
+  add("default", std::nullopt);
+  add("late", PhaseHookOrder::kTasks + 1);
+  add("early", PhaseHookOrder::kTasks);
+  add("early too", PhaseHookOrder::kTasks);
+  Engine::Tick(0.1f);
+  EXPECT_EQ(Take(), (Calls{"early", "early too", "late", "default"}))
+      << "lower keys first, equal keys in the order added, no key after the engine's own";
+
+  // The first hook of the pass removes a later one and itself: neither runs afterwards.
+  const uint64_t late = added[1];
+  uint64_t first = 0;
+  first = Engine::AddPhaseHook(Phase::Render, PhaseHookOrder::kInput, [&] {
+    calls().push_back("remover");
+    Engine::RemovePhaseHook(late);
+    Engine::RemovePhaseHook(first);
+  });
+  Engine::Tick(0.1f);
+  EXPECT_EQ(Take(), (Calls{"remover", "early", "early too", "default"}));
+  Engine::Tick(0.1f);
+  EXPECT_EQ(Take(), (Calls{"early", "early too", "default"}));
+  for (uint64_t id : added) Engine::RemovePhaseHook(id);
+  Engine::Tick(0.1f);
+  EXPECT_EQ(Take(), Calls{});
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "engine/core/random.h"
 #include "engine/core/singleton.h"
 #include "engine/core/time.h"
+#include "tests/support/current_probe.h"
 #include "tests/support/engine_fixture.h"
 
 namespace {
@@ -160,9 +161,12 @@ TEST_F(ServicesTest, ASingletonDuplicateDestroysItsObjectAndCurrentClearsOnDestr
   EXPECT_EQ(Service::Current.get(), first);
   Engine::Tick(0.1f);
   EXPECT_FALSE(second);
+  Service* seen = first;
+  porrel::testing::CurrentProbe<Service>::Watch(first->gameObject(), &seen);
   Destroy(first->gameObject());
   Engine::Tick(0.1f);
   EXPECT_FALSE(Service::Current);
+  EXPECT_EQ(seen, nullptr) << "released in its own OnDestroy, before its memory went";
 }
 
 TEST_F(ServicesTest, FocusAndPauseReachComponentsAndListeners) {

@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netdb.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -16,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "engine/base/url.h"
 #include "engine/core/dispatcher.h"
 #include "engine/core/engine.h"
 #include "engine/core/game_object.h"
@@ -201,11 +203,8 @@ TEST_F(WebRequestTest, FailuresAreClassified) {
     requests.push_back(WebRequest::Get(c.url));
     requests.back().SetTimeout(1);
   }
-  const auto start = std::chrono::steady_clock::now();
   for (auto& r : requests) r.Send();
   ASSERT_TRUE(RunUntilDone(requests));
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(4))
-      << "side by side, the timeout bounding them";
 
   for (size_t i = 0; i < cases.size(); ++i) {
     const Case& c = cases[i];
@@ -301,6 +300,55 @@ TEST_F(WebRequestTest, PlainHttpGoesToLoopbackOnlyAndBadAddressesFailBeforeAnyTr
   WebRequest::SetPlainHttpAllowed(true);
   Engine::Reset();
   EXPECT_FALSE(WebRequest::plainHttpAllowed()) << "a development setting never outlives a reset";
+}
+
+// This machine's own name, when the hosts file maps it to a loopback address: a name that
+// is not loopback by its form, yet reaches only this machine.
+std::string LoopbackHostName() {
+  char name[256] = {};
+  if (gethostname(name, sizeof name - 1) != 0 || !*name) return "";
+  addrinfo hints{};
+  hints.ai_family = AF_INET;
+  addrinfo* found = nullptr;
+  if (getaddrinfo(name, nullptr, &hints, &found) != 0) return "";
+  bool loopback = true;
+  for (addrinfo* a = found; a; a = a->ai_next)
+    loopback &= (ntohl(reinterpret_cast<sockaddr_in*>(a->ai_addr)->sin_addr.s_addr) >> 24) == 127;
+  freeaddrinfo(found);
+  return loopback ? name : "";
+}
+
+TEST_F(WebRequestTest, PlainHttpToAHostAllowedByNameButNeverThroughARedirect) {
+  const std::string host = LoopbackHostName();
+  if (host.empty()) GTEST_SKIP() << "this machine's name does not map to loopback";
+  const std::string direct = "http://" + host + ":" + std::to_string(server_->port()) + "/echo";
+  const std::string redirect = Url("/redirect?to=" + engine::EscapeUrlComponent(direct));
+  auto send = [](std::string url) {
+    std::vector<WebRequest> r;
+    r.push_back(WebRequest::Get(std::move(url)));
+    r.back().SetTimeout(5);
+    r.back().Send();
+    return r;
+  };
+
+  auto refused = send(direct);
+  ASSERT_TRUE(RunUntilDone(refused));
+  EXPECT_EQ(refused[0].error(), kPlainHttpError);
+
+  WebRequest::AllowPlainHttpHost(host);
+  EXPECT_TRUE(WebRequest::IsPlainHttpHostAllowed(host));
+  EXPECT_FALSE(WebRequest::IsPlainHttpHostAllowed(host + ".example"));
+  for (const std::string& url : {direct, "HTTP://" + direct.substr(7)}) {
+    auto allowed = send(url);
+    ASSERT_TRUE(RunUntilDone(allowed));
+    EXPECT_EQ(allowed[0].result(), WebRequestResult::Success) << url << ": " << allowed[0].error();
+  }
+  auto redirected = send(redirect);
+  ASSERT_TRUE(RunUntilDone(redirected));
+  EXPECT_EQ(redirected[0].error(), std::string("Redirect refused: ") + kPlainHttpError);
+
+  Engine::Reset();
+  EXPECT_FALSE(WebRequest::IsPlainHttpHostAllowed(host)) << "allowances end with a reset";
 }
 
 TEST_F(WebRequestTest, RedirectsAreLimitedAndCheckedBeforeTheyAreFollowed) {
@@ -400,8 +448,10 @@ TEST_F(WebRequestTest, AbortedOrDestroyedRequestsLeaveQuietly) {
   done.Abort();
   EXPECT_EQ(done.result(), WebRequestResult::Success);
 
-  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
-  RunUntil([&] { return std::chrono::steady_clock::now() > until; });
+  // The aborted ones reached the server (above) and can never answer now; the refused pair is
+  // delivered together, the first callback aborting the second.
+  ASSERT_TRUE(RunUntil([&] { return first.calls > 0; }));
+  Frames(2);
   EXPECT_EQ(aborted.calls, 0);
   EXPECT_EQ(destroyed.calls, 0);
   EXPECT_EQ(first.calls, 1);

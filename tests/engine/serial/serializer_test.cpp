@@ -138,6 +138,18 @@ TEST(Serializer, ValuesThatDoNotConvertAreReadErrors) {
   for (const char* text : bad) EXPECT_THROW(Serializer().FromText<Zoo>(text), ReadError) << text;
 }
 
+TEST(Serializer, AReadErrorNamesThePlaceOfTheValueThatFailed) {
+  try {
+    Serializer().FromText<Zoo>(R"({"animals":[{"name":"a"},{"legs":"four"}]})");
+    ADD_FAILURE() << "accepted";
+  } catch (const ReadError& e) {
+    EXPECT_EQ(e.where(), ".animals[1].legs");
+    EXPECT_EQ(e.reason(), "Cannot convert string to int32");
+    EXPECT_EQ(std::string(e.what()), "test.Zoo.animals: test.Animal.legs: " + e.reason())
+        << "the message names the classes and fields as before";
+  }
+}
+
 TEST(Serializer, StringEnumConverterWritesNames) {
   Serializer named({std::make_shared<StringEnumConverter>()});
   Zoo zoo;
@@ -152,6 +164,51 @@ TEST(Serializer, StringEnumConverterWritesNames) {
   auto back = named.FromText<Zoo>(R"({"spare":null,"mode":"OFF"})");
   EXPECT_EQ(back->spare, std::nullopt);
   EXPECT_EQ(back->mode, Mode::Off);
+}
+
+// A map class whose constructor holds an entry: reads start from it.
+struct Calendar : std::map<int32_t, std::optional<std::string>> {
+  Calendar() { emplace(1, std::nullopt); }
+};
+
+struct Almanac {
+  std::map<int32_t, int32_t> days;
+  std::map<std::string, Calendar> calendars;
+  engine::serial::Json extra;
+  static void Describe(TypeBuilder<Almanac>& d) {
+    d.Name("test.Almanac")
+        .Field("days", &Almanac::days)
+        .Field("calendars", &Almanac::calendars)
+        .Field("extra", &Almanac::extra);
+  }
+};
+
+TEST(Serializer, IntegerKeyedMapsAndAnyJsonValue) {
+  Almanac a;
+  a.days = {{10, 1}, {-2, 2}, {9, 3}};
+  a.calendars["c"][3] = "three";
+  a.extra = Json::parse(R"({"z":[1,{"y":null}],"a":true})");
+  EXPECT_EQ(Serializer().ToText(a),
+            R"({"days":{"-2":2,"9":3,"10":1},"calendars":{"c":{"1":null,"3":"three"}},)"
+            R"("extra":{"z":[1,{"y":null}],"a":true}})")
+      << "keys in numeric order as decimal texts; the JSON value as it stands";
+
+  auto back = Serializer().FromText<Almanac>(
+      R"({"days":{"2147483647":1,"-2147483648":2},"calendars":{"c":{"4":"four"}},"extra":"x"})");
+  ASSERT_TRUE(back);
+  EXPECT_EQ(back->days, (std::map<int32_t, int32_t>{{INT32_MIN, 2}, {INT32_MAX, 1}}));
+  const Calendar& c = back->calendars.at("c");
+  EXPECT_EQ(c.size(), 2u) << "the constructor's entry stays";
+  EXPECT_EQ(c.at(1), std::nullopt);
+  EXPECT_EQ(c.at(4), "four");
+  EXPECT_EQ(back->extra, "x");
+  EXPECT_TRUE(Serializer().FromText<Almanac>(R"({"extra":null})")->extra.is_null());
+
+  for (const char* key :
+       {"", "x", "1.5", " 1", "1 ", "+1", "0x1", "2147483648", "-2147483649", "1e3", "١"}) {
+    std::string text = std::string(R"({"days":{")") + key + R"(":1}})";
+    EXPECT_THROW(Serializer().FromText<Almanac>(text), ReadError) << key;
+  }
 }
 
 }  // namespace

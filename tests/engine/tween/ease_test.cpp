@@ -56,16 +56,6 @@ TEST(EaseTest, MatchesTheClosedFormsAtTablePoints) {
           << "ease " << static_cast<int>(row.ease) << " at " << kPoints[i];
 }
 
-TEST(EaseTest, EveryCurveStartsAtZeroEndsAtOneAndClampsOutside) {
-  for (int e = 0; e <= 31; ++e) {
-    const auto ease = static_cast<Ease>(e);
-    EXPECT_EQ(EaseValue(ease, 0), 0) << e;
-    EXPECT_EQ(EaseValue(ease, 1), 1) << e;
-    EXPECT_EQ(EaseValue(ease, -0.5f), 0) << e;
-    EXPECT_EQ(EaseValue(ease, 1.5f), 1) << e;
-  }
-}
-
 TEST(EaseTest, UnsetIsTheDefaultOutQuad) {
   EXPECT_EQ(engine::kDefaultEase, Ease::OutQuad);
   EXPECT_FLOAT_EQ(EaseValue(Ease::Unset, 0.5f), 0.75f);

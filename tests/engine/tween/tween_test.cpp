@@ -49,6 +49,24 @@ TEST_F(TweenTest, ReadsTheStartAtItsFirstUpdateAndEasesToTheEnd) {
   EXPECT_EQ(Tweens::activeCount(), 0u);
 }
 
+// The closed forms of the exponential and elastic curves miss 0 and 1 by 2^-10, and back and
+// elastic ones leave [0, 1] past the ends: whatever its ease, a tween shows its start value
+// exactly at its start and its end value exactly at and after its end.
+TEST_F(TweenTest, EveryEaseStartsAndEndsATweenExactlyOnItsValues) {
+  for (int e = static_cast<int>(Ease::Linear); e <= static_cast<int>(Ease::InOutBounce); ++e) {
+    SCOPED_TRACE(e);
+    float value = 2;
+    Tweens::To<float>([&] { return value; }, [&](float v) { value = v; }, 10, 1)
+        ->SetEase(static_cast<Ease>(e));
+    Frames(1, 0);
+    EXPECT_EQ(value, 2);
+    Frames(1, 0.6f);
+    Frames(1, 0.6f);
+    EXPECT_EQ(value, 10);
+    EXPECT_EQ(Tweens::activeCount(), 0u);
+  }
+}
+
 TEST_F(TweenTest, SequencePlacesAppendJoinInsertIntervalAndCallback) {
   float a = 0, b = 0, d = 0;
   double calledAt = -1;

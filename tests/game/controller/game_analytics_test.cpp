@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "engine/content/assets.h"
+#include "engine/assets/assets.h"
 #include "engine/content/content.h"
 #include "engine/core/file_io.h"
 #include "engine/core/scene.h"

@@ -1,19 +1,24 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "engine/core/game_object.h"
+#include "engine/core/math.h"
 #include "engine/core/settings.h"
 #include "engine/flow/flow_graph.h"
 #include "engine/flow/fsm.h"
 #include "engine/flow/graph.h"
+#include "engine/ui/event_system.h"
 #include "game/board/board_controller.h"
 #include "game/board/card.h"
-#include "game/controller/card_lane_controller.h"
 #include "game/controller/game_controller.h"
+#include "game/lane/card_lane_controller.h"
+#include "game/orders/new_customer_view_controller.h"
+#include "game/orders/order_controller.h"
 #include "online/client/game_client.h"
 #include "tests/game/controller/game_test.h"
 
@@ -31,7 +36,8 @@ TEST_F(GameControllerTest, TheScenesGraphStartsTheLevelWhoseControllerMadeItsSub
   for (int i = 0; i < game->transform()->childCount(); ++i)
     children.push_back(game->transform()->GetChild(i)->gameObject()->name());
   EXPECT_EQ(children, (std::vector<std::string>{"PowerUpController", "BoardController",
-                                                "CardLaneController", "OrderController"}));
+                                                "CardLaneController", "OrderController", "Level"}))
+      << "the sub-controllers, then the running level's scope";
   EXPECT_TRUE(lane->StovePrefab && lane->PanPrefab && lane->PlainIngredient);
   engine::Fsm* flow = game->GetComponent<engine::FlowGraph>()->Fsm();
   EXPECT_EQ(flow->ActiveStateName(), "Playing");
@@ -100,6 +106,91 @@ TEST_F(GameControllerTest, PlayingEveryUncoveredTileWinsTheLevelOnce) {
   EXPECT_EQ(client->CurrentLevel, 2);
   EXPECT_EQ(engine::Settings::GetInt(GameClient::kCurrentLevelKey, 0), 2) << "stored once";
   EXPECT_EQ(Sent("LAST_COMPLETED_LEVEL_1"), 1);
+}
+
+// Level 4, the largest (ninety tiles of six kinds, customers, goal 300), laid out in the
+// four-way mirrored pattern with two side stacks and won by taps: tiles that complete what the
+// lane holds first, and every order served as soon as it shows its serve button.
+TEST_F(GameControllerTest, TheLargestLevelInAMirroredPatternWithSideStacksIsWonByTaps) {
+  constexpr int kLevel = 4;
+  Porrel::LevelDesignObject& entry = (*client->LevelConfig.Levels)[kLevel - 1];
+  entry.Pattern = static_cast<int32_t>(Porrel::TileArrangement::Horizontal_Symmetry);
+  entry.ReserveStackAmt = 2;
+  client->CurrentLevel = kLevel;
+  StartLevel();
+  Settle();
+  const int tiles = game->TotalTile;
+  ASSERT_EQ(tiles, 90);
+  // Every tile off the side stacks has its mirror image across the board's middle, but for
+  // the last, partial group of four.
+  const float side = 3.5f * Porrel::BoardController::CARD_SIZE;
+  std::vector<engine::Vector3> board;
+  for (const auto& tile : game->boardController()->CardList) board.push_back(tile->BoardPosition);
+  auto holds = [&](float x, float y) {
+    return std::any_of(board.begin(), board.end(), [&](engine::Vector3 at) {
+      return std::fabs(at.x - x) < 0.01f && std::fabs(at.y - y) < 0.01f;
+    });
+  };
+  for (float y : {0.0f, 20.0f})
+    EXPECT_TRUE(holds(-side, y) && holds(side, y)) << "a side stack's pair at height " << y;
+  // Every tile has its mirror image across the board's middle, but for the last, partial
+  // group of four.
+  const auto unmirrored = std::count_if(board.begin(), board.end(),
+                                        [&](engine::Vector3 at) { return !holds(-at.x, at.y); });
+  EXPECT_LE(unmirrored, 3);
+
+  Porrel::OrderController* orders = game->orderController();
+  int served = 0;
+  auto serveReady = [&] {
+    for (const auto& slot : orders->tableOrders) {
+      engine::GameObject* serve = slot ? (*slot)["[Serve Btn]"] : nullptr;
+      if (!serve || !serve->activeInHierarchy()) continue;
+      const engine::Vector3 at = serve->transform()->position();
+      EXPECT_EQ(engine::Input::Tap({at.x, at.y}), serve);
+      ++served;
+      Frames(40);
+    }
+  };
+  const int taps = Play([&](const std::vector<Card*>& uncovered) {
+    serveReady();
+    // A kind the lane holds twice completes a triple; one it holds once, or one that shows
+    // three times, is started only while the lane has room; customers' kinds come first.
+    const std::vector<int> lane = this->lane->PanCodes();
+    const int room = this->lane->HolderLimit - static_cast<int>(lane.size());
+    std::vector<int> wanted;
+    for (const auto& slot : orders->tableOrders)
+      if (slot && slot->isActive)
+        wanted.insert(wanted.end(), slot->IngredientList.begin(), slot->IngredientList.end());
+    int best = 0, bestScore = -1;
+    for (size_t i = 0; i < uncovered.size(); ++i) {
+      const int code = uncovered[i]->GetIngriedentIndex();
+      const int inLane = static_cast<int>(std::count(lane.begin(), lane.end(), code));
+      const int shown =
+          static_cast<int>(std::count_if(uncovered.begin(), uncovered.end(), [code](Card* tile) {
+            return tile->GetIngriedentIndex() == code;
+          }));
+      const bool asked = std::count(wanted.begin(), wanted.end(), code) > 0;
+      int score = inLane == 2 ? 1000 : 0;
+      if (inLane == 1 && (shown >= 2 || room > 2)) score += 500;
+      if (inLane == 0 && room > 2) score += 100 + 10 * std::min(shown, 3);
+      if (asked) score += 5;
+      if (score > bestScore) best = static_cast<int>(i), bestScore = score;
+    }
+    return best;
+  });
+  for (int round = 0; round < 10 && !game->levelEnded(); ++round) {
+    serveReady();
+    Frames(60);
+  }
+  EXPECT_EQ(taps, tiles);
+  EXPECT_EQ(game->TotalTile, 0);
+  EXPECT_GT(served, 0);
+  EXPECT_EQ(finishes(), 1);
+  EXPECT_GE(game->Score, entry.Goal);
+  EXPECT_TRUE(game->GoalCleared);
+  EXPECT_EQ(client->CurrentLevel, kLevel) << "the last level: every level is marked cleared";
+  EXPECT_EQ(engine::Settings::GetInt(GameClient::kAllLevelClearedKey, 0), 1);
+  EXPECT_EQ(Sent("LAST_COMPLETED_LEVEL_4"), 1);
 }
 
 // Level 2 (goal 50, seven kinds) played so that no kind reaches three: the lane fills.

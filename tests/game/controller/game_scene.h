@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <memory>
 
-#include "engine/content/assets.h"
+#include "engine/assets/assets.h"
 #include "engine/content/content.h"
 #include "engine/core/file_io.h"
 #include "engine/core/game_object.h"

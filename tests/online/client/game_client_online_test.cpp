@@ -29,30 +29,6 @@ class GameClientOnlineTest : public porrel::testing::OnlineTest {
     Tovrin::Localizable::SetLanguage("loc_en");
   }
 
-  struct Outcome {
-    int replies = 0, errors = 0;
-    std::string error;
-    std::shared_ptr<GameClient::Response> reply;
-    int calls() const { return replies + errors; }
-  };
-  GameClient::SuccessCallback OnReply(Outcome& o) {
-    return [&o](auto reply) {
-      ++o.replies;
-      o.reply = reply;
-    };
-  }
-  GameClient::ErrorCallback OnError(Outcome& o) {
-    return [&o](const std::string& e) {
-      ++o.errors;
-      o.error = e;
-    };
-  }
-  bool Finish(const Outcome& o) {
-    bool done = RunUntil([&] { return o.calls() > 0; });
-    Settle();
-    return done;
-  }
-
   void Connect() { client_->StartHTTPClient(server().baseUrl()); }
   // Status first, so that the login carries login data.
   void CacheStatus() {

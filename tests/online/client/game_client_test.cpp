@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "engine/content/assets.h"
+#include "engine/assets/assets.h"
 #include "engine/content/content.h"
 #include "engine/core/application.h"
 #include "engine/core/engine.h"
@@ -13,6 +13,7 @@
 #include "engine/core/scene.h"
 #include "engine/core/settings.h"
 #include "online/client/game_client.h"
+#include "tests/support/current_probe.h"
 #include "tests/support/engine_fixture.h"
 
 namespace {
@@ -151,9 +152,12 @@ TEST_F(GameClientTest, AnUnreadableTableIsLoggedAndTheWakeUpGoesOn) {
 
 TEST_F(GameClientTest, DestroyingTheCurrentClientClearsCurrent) {
   GameClient* client = Boot();
+  GameClient* seen = client;
+  porrel::testing::CurrentProbe<GameClient>::Watch(client->gameObject(), &seen);
   engine::Destroy(client->gameObject());
   Frames(1);
   EXPECT_FALSE(GameClient::Current);
+  EXPECT_EQ(seen, nullptr) << "released in its own OnDestroy, before its memory went";
 }
 
 }  // namespace

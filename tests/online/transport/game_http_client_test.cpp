@@ -124,6 +124,7 @@ TEST_F(GameHttpClientTest, ThrowingReplyHandlerIsNoSecondOutcome) {
       [&](const std::string&) { ++errors; }, 10);
   ASSERT_TRUE(RunUntil([&] { return replies > 0; }));
   Settle();
+  EXPECT_EQ(server().Requests().size(), 1u) << "no second attempt that could answer again";
   EXPECT_EQ(replies, 1);
   EXPECT_EQ(errors, 0);
   EXPECT_EQ(log.Count("exception : handler broke"), 1u);

@@ -1,0 +1,19 @@
+#pragma once
+
+// The address rules that every network client of the engine shares.
+
+#include <string>
+#include <string_view>
+
+namespace engine {
+
+// localhost and names under it, 127.0.0.0/8, [::1] and IPv4-mapped loopback addresses; the host as it stands in a
+// URL (IPv6 in brackets or not), any case.
+bool IsLoopbackHost(std::string_view host);
+
+// What may be sent in the clear: only to loopback hosts, unless the development setting of
+// WebRequest allows every host.
+constexpr const char* kPlainTextRefused =
+    "Plain http:// is allowed only to loopback hosts; use https://";
+
+}  // namespace engine

@@ -1,0 +1,13 @@
+#include "localization/components/set_tmp_material.h"
+
+namespace Tovrin::Localizables {
+
+ENGINE_REGISTER_COMPONENT(SetTMPMaterial, "Tovrin.Localizables.SetTMPMaterial");
+
+void SetTMPMaterial::Update() {
+  engine::Material* material = textMaterial.get();
+  engine::TextLabel* text = textComp_.get();
+  if (material && text) text->SetFontSharedMaterial(material);
+}
+
+}  // namespace Tovrin::Localizables

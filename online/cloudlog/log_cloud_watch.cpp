@@ -1,0 +1,173 @@
+#include "online/cloudlog/log_cloud_watch.h"
+
+#include <charconv>
+#include <chrono>
+
+#include "engine/core/object.h"
+#include "engine/core/settings.h"
+#include "online/client/game_client.h"
+#include "online/cloudlog/cloud_watch_logs_client.h"
+#include "online/player/player_controller.h"
+
+namespace Tovrin::Common::Actions {
+ENGINE_REGISTER_ACTION(LogCloudWatch, "Tovrin.Common.Actions.LogCloudWatch");
+
+namespace {
+
+constexpr const char* kNoToken = "null";
+
+std::string Shortest(float value) {
+  char text[32];
+  auto [end, ec] = std::to_chars(text, text + sizeof text, value);
+  return ec == std::errc() ? std::string(text, end) : std::string("NaN");
+}
+
+std::string Tuple(std::initializer_list<float> values) {
+  std::string out = "(";
+  for (float v : values) out += (out.size() > 1 ? ", " : "") + Shortest(v);
+  return out + ")";
+}
+
+std::string StatusName(long status) {
+  switch (status) {
+    case 400:
+      return "BadRequest";
+    case 403:
+      return "Forbidden";
+    case 404:
+      return "NotFound";
+    case 429:
+      return "TooManyRequests";
+    case 500:
+      return "InternalServerError";
+    case 502:
+      return "BadGateway";
+    case 503:
+      return "ServiceUnavailable";
+    case 504:
+      return "GatewayTimeout";
+    default:
+      return std::to_string(status);
+  }
+}
+
+std::optional<std::string> StoredToken() {
+  const std::string stored = engine::Settings::GetString(LogCloudWatch::kSequenceSetting);
+  if (stored.empty()) return "-";
+  if (stored == kNoToken) return std::nullopt;
+  return stored;
+}
+
+int64_t NowMilliseconds() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::system_clock::now().time_since_epoch())
+      .count();
+}
+
+std::string PlayerId() {
+  GameClient* client = GameClient::Current.get();
+  if (!client || !client->Player) return {};
+  return client->Player->Id;
+}
+
+}  // namespace
+
+void LogCloudWatch::Reset() {
+  logGroup = engine::FsmString();
+  messageList = engine::FsmArray::Of(engine::VariableType::String);
+}
+
+std::optional<std::string> LogCloudWatch::TextOf(const engine::FsmArrayItem& item) {
+  return std::visit(
+      [](const auto& v) -> std::optional<std::string> {
+        using T = std::decay_t<decltype(v)>;
+        if constexpr (std::is_same_v<T, std::string>) {
+          return v;
+        } else if constexpr (std::is_same_v<T, bool>) {
+          return v ? "True" : "False";
+        } else if constexpr (std::is_same_v<T, int32_t> || std::is_same_v<T, int64_t>) {
+          return std::to_string(v);
+        } else if constexpr (std::is_same_v<T, float>) {
+          return Shortest(v);
+        } else if constexpr (std::is_same_v<T, engine::Vector2>) {
+          return Tuple({v.x, v.y});
+        } else if constexpr (std::is_same_v<T, engine::Vector3>) {
+          return Tuple({v.x, v.y, v.z});
+        } else if constexpr (std::is_same_v<T, engine::Quaternion>) {
+          return Tuple({v.x, v.y, v.z, v.w});
+        } else if constexpr (std::is_same_v<T, engine::Color>) {
+          return "RGBA" + Tuple({v.r, v.g, v.b, v.a});
+        } else if constexpr (std::is_same_v<T, engine::Rect>) {
+          return Tuple({v.x, v.y, v.width, v.height});
+        } else {
+          if (!v) return std::nullopt;
+          return v->name();
+        }
+      },
+      item);
+}
+
+void LogCloudWatch::OnEnter() {
+  const CloudLogCredentials credentials = CloudLogCredentials::FromSettings();
+  const std::string stream = PlayerId();
+  const size_t count = messageList.Length();
+  if (!credentials.complete()) {
+    LogWarning("Cloud log credentials are not set or the region is malformed; " +
+               std::to_string(count) + " lines not shipped");
+  } else if (stream.empty()) {
+    LogWarning("No logged-in player; " + std::to_string(count) + " lines not shipped");
+  } else {
+    CloudWatchLogsClient client(credentials);
+    for (const engine::FsmArrayItem& item : messageList.Value().values) {
+      const std::optional<std::string> line = TextOf(item);
+      if (!line) continue;
+      for (int tryNumber = 0; !Send(client, stream, *line, tryNumber); ++tryNumber) {
+      }
+    }
+  }
+  Finish();
+}
+
+bool LogCloudWatch::Send(CloudWatchLogsClient& client, const std::string& stream,
+                         const std::string& line, int tryNumber) {
+  if (tryNumber >= kMaxTries) return true;
+  const std::string group = logGroup.Value();
+  const CloudLogResult result =
+      client.PutLogEvents(group, stream, StoredToken(), line, NowMilliseconds());
+  switch (result.kind) {
+    case CloudLogResult::Kind::Completed:
+      if (result.status != 200)
+        LogWarning("Unable to send log to cloudWatch: status " + StatusName(result.status));
+      else if (result.rejectedEvents)
+        LogWarning("cloudWatch rejected the log event");
+      engine::Settings::SetString(kSequenceSetting, result.nextSequenceToken.value_or(""));
+      return true;
+    case CloudLogResult::Kind::Failed:
+      LogWarning(result.message);
+      return true;
+    case CloudLogResult::Kind::ServiceError:
+      break;
+  }
+  if (result.errorType == "ResourceNotFoundException") {
+    LogInfo("Log Stream for user has been created");
+    const CloudLogResult created = client.CreateLogStream(group, stream);
+    if (created.kind != CloudLogResult::Kind::Completed || created.status != 200)
+      LogError("Unable to create the log stream: " +
+               (created.message.empty() ? StatusName(created.status) : created.message));
+    engine::Settings::SetString(kSequenceSetting, kNoToken);
+    return false;
+  }
+  if (result.errorType == "InvalidSequenceTokenException") {
+    LogInfo("Invalid token");
+    engine::Settings::SetString(kSequenceSetting, result.expectedSequenceToken.value_or(kNoToken));
+    return false;
+  }
+  if (result.errorType == "DataAlreadyAcceptedException") {
+    LogInfo("Data already accepted");
+    return true;
+  }
+  LogWarning(result.errorType == "InvalidParameterException" ? line : result.message);
+  return true;
+}
+
+}  // namespace Tovrin::Common::Actions

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <nlohmann/json.hpp>
+
+#include <string>
+#include <vector>
+
+#include "tests/support/script_server.h"
+
+namespace porrel::testing {
+
+// The Socket.IO peer of tests/servers/socket_server.js (the npm socket.io server) on a free
+// loopback port, for as long as this object lives. Control and Log throw std::runtime_error
+// when it does not answer.
+class SocketPeer {
+ public:
+  explicit SocketPeer(std::vector<std::string> args = {});
+
+  int port() const { return server_.port(); }
+  // "http://127.0.0.1:<port>" ("https" when started with --tls).
+  std::string url() const { return server_.baseUrl(scheme_); }
+
+  // e.g. {"delayMs": 500}, {"disconnect": true}, {"restartMs": 300}; gives the settings in force.
+  nlohmann::json Control(const nlohmann::json& settings);
+  // {"connections": [{socketId, sid, protocol}], "packets": [{event, requestID, class, seed,
+  // signatureValid, argumentType}], "disconnects": [reason]}.
+  nlohmann::json Log();
+
+ private:
+  std::string scheme_;
+  ScriptServer server_;
+};
+
+}  // namespace porrel::testing
