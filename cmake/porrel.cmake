@@ -52,3 +52,11 @@ function(porrel_test name)
                        PROPERTIES ENVIRONMENT "PORREL_SOURCE_DIR=${PROJECT_SOURCE_DIR}"
                                   TIMEOUT ${PORREL_TEST_TIMEOUT})
 endfunction()
+
+# porrel_executable(<name> SOURCES ... [DEPS ...]): a program of the project.
+function(porrel_executable name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS})
+endfunction()

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 
 #include "engine/assets/assets.h"
@@ -14,17 +15,17 @@
 
 namespace porrel::testing {
 
-// The sample game scene with its game controller, and a game client that reads the fixture
-// level table. The table asset is the caller's and must outlive the client.
+// The sample game scene with its game controller, and a game client that reads a level table
+// (the fixture's unless told). The table asset is the caller's and must outlive the client.
 struct GameScene {
+  std::filesystem::path levels = SourceDir() / "tests/fixtures/game/levels.json";
   std::unique_ptr<engine::TextAsset> table;
   Tovrin::Common::GameClient* client = nullptr;
 
   void Open() {
     ASSERT_TRUE(engine::Content::Initialize(SourceDir() / "content"));
     ASSERT_TRUE(engine::SceneManager::LoadScene("Game Scene"));
-    table = std::make_unique<engine::TextAsset>(
-        *engine::ReadFileBytes(SourceDir() / "tests/fixtures/game/levels.json"));
+    table = std::make_unique<engine::TextAsset>(*engine::ReadFileBytes(levels));
     engine::GameObject* clientObject = engine::GameObject::Create("GameClient");
     clientObject->SetActive(false);  // the table is set before the client wakes
     client = clientObject->AddComponent<Tovrin::Common::GameClient>();

@@ -83,6 +83,17 @@ bool GameTest::Tap(Porrel::Card* card) {
   return engine::Input::Tap({at.x, at.y}) == card->gameObject();
 }
 
+bool GameTest::Shown(const Porrel::NewCustomerViewController* slot, const char* name) {
+  const engine::GameObject* child = (*slot)[name];
+  return child && child->activeSelf();
+}
+
+bool GameTest::TapServe(const Porrel::NewCustomerViewController* slot) {
+  engine::GameObject* serve = (*slot)["[Serve Btn]"];
+  const engine::Vector3 at = serve->transform()->position();
+  return engine::Input::Tap({at.x, at.y}) == serve;
+}
+
 int GameTest::Play(const std::function<int(const std::vector<Porrel::Card*>&)>& pick) {
   int taps = 0;
   while (!game->levelEnded() && taps < 100) {

@@ -13,6 +13,7 @@
 #include "game/board/card.h"
 #include "game/controller/game_controller.h"
 #include "game/lane/card_lane_controller.h"
+#include "game/orders/new_customer_view_controller.h"
 #include "online/client/game_client.h"
 #include "tests/game/controller/game_scene.h"
 #include "tests/support/engine_fixture.h"
@@ -35,6 +36,10 @@ class GameTest : public EngineTest {
   void StartLevel();
   // Taps the tile where it shows on the screen; false when the tap went to something else.
   static bool Tap(Porrel::Card* card);
+  // Whether the customer slot's child of that name is shown.
+  static bool Shown(const Porrel::NewCustomerViewController* slot, const char* name);
+  // Taps the slot's serve button where it shows on the screen.
+  static bool TapServe(const Porrel::NewCustomerViewController* slot);
   // Plays the level tap by tap, choosing among the uncovered tiles with `pick` (-1: stop),
   // until the level ends or no tile is left; gives the number of taps.
   int Play(const std::function<int(const std::vector<Porrel::Card*>&)>& pick);

@@ -71,10 +71,6 @@ class OrderTest : public porrel::testing::GameTest {
   static GameObject* Child(const NewCustomerViewController* slot, const char* name) {
     return (*slot)[name];
   }
-  static bool Shown(const NewCustomerViewController* slot, const char* name) {
-    GameObject* child = Child(slot, name);
-    return child && child->activeSelf();
-  }
   static std::string TextOf(const NewCustomerViewController* slot, const char* name) {
     return Child(slot, name)->GetComponent<engine::Text>()->text();
   }
@@ -84,12 +80,6 @@ class OrderTest : public porrel::testing::GameTest {
   }
   int Heard(const std::string& name) const {
     return static_cast<int>(std::count(sounds.begin(), sounds.end(), name));
-  }
-  // Taps the slot's serve button where it shows on the screen.
-  static bool TapServe(const NewCustomerViewController* slot) {
-    GameObject* serve = Child(slot, "[Serve Btn]");
-    const engine::Vector3 at = serve->transform()->position();
-    return engine::Input::Tap({at.x, at.y}) == serve;
   }
 
   OrderController* orders = nullptr;

@@ -26,9 +26,10 @@ using Tovrin::Common::GameClient;
 
 constexpr const char* kLevel = "porrel.current.level";
 constexpr const char* kCleared = "porrel.allLevel.cleared";
+constexpr int kLastLevel = 12;
 
-// The splash scene of the sample content holds the game client with the three-level table
-// (goals 30, 60, 90).
+// The splash scene of the sample content holds the game client with its level table: levels 1
+// to kLastLevel, the first two with the goals 30 and 60.
 class GameClientTest : public porrel::testing::EngineTest {
  protected:
   void SetUp() override {
@@ -48,7 +49,7 @@ TEST_F(GameClientTest, WakesWithTheLevelTableKeepsTheScreenOnAndOutlivesSceneLoa
   ASSERT_NE(engine::Screen::sleepTimeout(), engine::Screen::NeverSleep);
   GameClient* client = Boot();
   ASSERT_NE(client, nullptr);
-  EXPECT_EQ(client->LevelConfig.size(), 3u);
+  EXPECT_EQ(client->LevelConfig.size(), static_cast<size_t>(kLastLevel));
   EXPECT_EQ(client->GetCurrentLevelGoal(), 30.0);
   EXPECT_EQ(client->gameObject()->scene(), SceneManager::persistentScene());
   EXPECT_EQ(engine::Screen::sleepTimeout(), engine::Screen::NeverSleep);
@@ -70,7 +71,7 @@ TEST_F(GameClientTest, ASecondClientInALaterSceneRemovesItself) {
   ASSERT_TRUE(SceneManager::LoadScene("Splash Scene"));
   Frames(1);
   EXPECT_EQ(GameClient::Current.get(), client);
-  EXPECT_EQ(client->LevelConfig.size(), 2u);
+  EXPECT_EQ(client->LevelConfig.size(), static_cast<size_t>(kLastLevel - 1));
   EXPECT_EQ(GameObject::Find("GameClient"), client->gameObject()) << "the copy's object is gone";
 }
 
@@ -84,17 +85,23 @@ TEST_F(GameClientTest, ProgressAdvancesUpToTheLastLevelThenMarksAllCleared) {
   client->IncreaseStageLevel();
   EXPECT_EQ(client->CurrentLevel, 3);
   EXPECT_EQ(Settings::GetInt(kLevel), 3);
+  EXPECT_FALSE(Settings::HasKey(kCleared));
+
+  client->CurrentLevel = kLastLevel - 1;
+  client->IncreaseStageLevel();
+  EXPECT_EQ(client->CurrentLevel, kLastLevel);
+  EXPECT_EQ(Settings::GetInt(kLevel), kLastLevel);
   EXPECT_TRUE(client->IsLastLevel());
   EXPECT_FALSE(Settings::HasKey(kCleared));
 
   client->IncreaseStageLevel();
-  EXPECT_EQ(client->CurrentLevel, 3);
-  EXPECT_EQ(Settings::GetInt(kLevel), 3);
+  EXPECT_EQ(client->CurrentLevel, kLastLevel);
+  EXPECT_EQ(Settings::GetInt(kLevel), kLastLevel);
   EXPECT_EQ(Settings::GetInt(kCleared), 1);
 }
 
 TEST_F(GameClientTest, AStoredLevelBeyondTheTableStaysAndPlaysTheFirstGoal) {
-  for (const int stored : {7, std::numeric_limits<int>::max()}) {
+  for (const int stored : {kLastLevel + 5, std::numeric_limits<int>::max()}) {
     SCOPED_TRACE(stored);
     Settings::DeleteAll();
     engine::Engine::Reset();

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+
+namespace porrel::app {
+
+// Where the frames run: without a window for now; a window's loop takes its place by
+// implementing these two steps.
+class FrameHost {
+ public:
+  virtual ~FrameHost() = default;
+  // Takes the platform's input before a frame; false once the user has closed the program.
+  virtual bool BeginFrame() = 0;
+  // Shows the frame just run and returns when the next one is due.
+  virtual void EndFrame() = 0;
+};
+
+// Runs the frames at 60 a second of real time, showing nothing. An interrupt or a termination
+// signal closes it, so that the program ends as if its window had been closed.
+class HeadlessHost final : public FrameHost {
+ public:
+  HeadlessHost();
+  ~HeadlessHost() override;
+  bool BeginFrame() override;
+  void EndFrame() override;
+
+ private:
+  std::optional<std::chrono::steady_clock::time_point> next_;
+};
+
+// Runs engine frames of the measured real time (at most 0.1 s, so a stall does not leap the
+// game ahead) until the application quits, the host closes or `maxFrames` have run; gives the
+// number of frames run.
+int64_t RunFrames(FrameHost& host, std::optional<int64_t> maxFrames);
+
+}  // namespace porrel::app

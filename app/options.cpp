@@ -1,0 +1,100 @@
+#include "app/options.h"
+
+#include <charconv>
+#include <string_view>
+
+#include "engine/base/url.h"
+
+namespace porrel::app {
+namespace {
+
+std::optional<int64_t> PositiveNumber(std::string_view text) {
+  int64_t value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc() || end != text.data() + text.size() || value <= 0) return std::nullopt;
+  return value;
+}
+
+bool IsServerUrl(std::string_view url) {
+  const std::string scheme = engine::UrlScheme(url);
+  return (scheme == "http" || scheme == "https") && engine::IsOpenableExternalUrl(url) &&
+         url.size() > scheme.size() + 3;
+}
+
+}  // namespace
+
+std::variant<Options, std::string> ParseOptions(std::span<const char* const> args,
+                                                const std::filesystem::path& content) {
+  Options options;
+  options.content = content;
+  for (size_t i = 0; i < args.size(); ++i) {
+    std::string_view name = args[i];
+    // "--name=value" and "--name value" both give a value.
+    std::optional<std::string_view> inlineValue;
+    if (const size_t equals = name.find('='); name.starts_with("--") && equals != name.npos) {
+      inlineValue = name.substr(equals + 1);
+      name = name.substr(0, equals);
+    }
+    const auto flag = [&](bool& out) -> std::optional<std::string> {
+      if (inlineValue) return std::string(name) + " takes no value";
+      out = true;
+      return std::nullopt;
+    };
+    const auto value = [&]() -> std::optional<std::string_view> {
+      if (inlineValue) return inlineValue;
+      // The next option is not taken for a missing value; "--name=--odd" still can be.
+      if (i + 1 < args.size() && !std::string_view(args[i + 1]).starts_with("--"))
+        return std::string_view(args[++i]);
+      return std::nullopt;
+    };
+
+    std::optional<std::string> error;
+    if (name == "--help" || name == "-h") {
+      error = flag(options.help);
+    } else if (name == "--verbose") {
+      error = flag(options.verbose);
+    } else if (name == "--headless") {
+      error = flag(options.headless);
+    } else if (name == "--content" || name == "--settings" || name == "--server" ||
+               name == "--frames") {
+      const std::optional<std::string_view> text = value();
+      if (!text || text->empty()) return std::string(name) + " needs a value";
+      if (name == "--content") {
+        options.content = *text;
+      } else if (name == "--settings") {
+        options.settings = std::filesystem::path(*text);
+      } else if (name == "--server") {
+        if (!IsServerUrl(*text))
+          return "--server needs an http or https address, not \"" + std::string(*text) + "\"";
+        options.server = std::string(*text);
+      } else {
+        options.frames = PositiveNumber(*text);
+        if (!options.frames)
+          return "--frames needs a positive whole number, not \"" + std::string(*text) + "\"";
+      }
+    } else {
+      return "unknown option \"" + std::string(args[i]) + "\"";
+    }
+    if (error) return *error;
+  }
+  return options;
+}
+
+std::string Usage(const std::filesystem::path& content) {
+  return "Usage: porrel [options]\n"
+         "Runs Porrel from its content folder, from the splash screen on.\n"
+         "\n"
+         "  --content DIR    the content folder (default: " +
+         content.string() +
+         ")\n"
+         "  --server URL     the game server's address (kept in the setting \"" +
+         kServerUrlKey +
+         "\")\n"
+         "  --settings FILE  the settings file (default: settings.json in the data folder)\n"
+         "  --verbose        also write the information lines of the log\n"
+         "  --headless       run without a window\n"
+         "  --frames N       stop after N frames\n"
+         "  --help           show this text\n";
+}
+
+}  // namespace porrel::app

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <string>
+#include <variant>
+
+namespace porrel::app {
+
+// What the command line asks of the program.
+struct Options {
+  std::filesystem::path content;
+  std::optional<std::string> server;
+  std::optional<std::filesystem::path> settings;
+  bool verbose = false;
+  bool headless = false;
+  std::optional<int64_t> frames;  // none: until the application quits
+  bool help = false;
+};
+
+// The setting in which --server leaves the game server's address for the server environment.
+inline constexpr const char* kServerUrlKey = "porrel.server.url";
+
+// Reads the arguments after the program's name; `content` is the folder used without --content.
+// An unknown option or a bad value gives the text that says which.
+std::variant<Options, std::string> ParseOptions(std::span<const char* const> args,
+                                                const std::filesystem::path& content);
+
+// The --help text.
+std::string Usage(const std::filesystem::path& content);
+
+}  // namespace porrel::app
