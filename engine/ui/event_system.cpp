@@ -13,6 +13,7 @@ namespace engine {
 namespace {
 struct InputState {
   Vector2 pointer;
+  Ref<GameObject> selected;
   std::set<KeyCode> pressed;  // since the last frame began
   std::set<KeyCode> down;     // in this frame
 };
@@ -103,6 +104,10 @@ std::vector<RaycastResult> EventSystem::RaycastAll(Vector2 screenPoint) {
   return results;
 }
 
+GameObject* EventSystem::currentSelectedGameObject() { return State().selected.get(); }
+
+void EventSystem::SetSelectedGameObject(GameObject* object) { State().selected = object; }
+
 Vector3 Input::mousePosition() {
   const Vector2 p = State().pointer;
   return {p.x, p.y, 0};
@@ -117,6 +122,8 @@ GameObject* Input::Tap(Vector2 screenPoint) {
     return nullptr;
   }
   const std::vector<RaycastResult> hits = EventSystem::RaycastAll(screenPoint);
+  // A tap elsewhere takes the focus away; a click handler may give it again.
+  State().selected = nullptr;
   if (hits.empty()) return nullptr;
   GameObject* hit = hits.front().gameObject;
   PointerEventData data{screenPoint, hit};
