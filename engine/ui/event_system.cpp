@@ -38,17 +38,10 @@ ENGINE_STATIC_RESET(ResetInput);
 std::unordered_map<const GameObject*, int> HierarchyOrder() {
   std::unordered_map<const GameObject*, int> order;
   int next = 0;
-  auto walk = [&](auto& self, const GameObject* o) -> void {
+  SceneManager::VisitHierarchy([&](GameObject* o) {
     order[o] = next++;
-    for (size_t i = 0; i < o->childCount(); ++i) self(self, o->child(i));
-  };
-  std::vector<Scene*> scenes = SceneManager::loadedScenes();
-  if (Scene* persistent = SceneManager::persistentScene();
-      std::find(scenes.begin(), scenes.end(), persistent) == scenes.end())
-    scenes.push_back(persistent);
-  for (Scene* scene : scenes)
-    if (scene)
-      for (const GameObject* root : scene->GetRootGameObjects()) walk(walk, root);
+    return true;
+  });
   return order;
 }
 
