@@ -24,12 +24,14 @@ function(porrel_library name)
   target_link_libraries(${name} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
 endfunction()
 
-# porrel_test(<name> SOURCES ... DEPS ...): one GoogleTest executable, each test case a CTest test.
+# porrel_test(<name> SOURCES ... DEPS ... [PROPERTIES ...]): one GoogleTest executable, each test
+# case a CTest test with the given test properties besides the source folder.
 function(porrel_test name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;PROPERTIES" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} test_support GTest::gmock GTest::gtest_main)
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
                        WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
-                       PROPERTIES ENVIRONMENT "PORREL_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+                       PROPERTIES ENVIRONMENT "PORREL_SOURCE_DIR=${PROJECT_SOURCE_DIR}"
+                                  ${ARG_PROPERTIES})
 endfunction()

@@ -76,6 +76,7 @@ SdlAudioBackend::~SdlAudioBackend() {
   for (auto& [id, clip] : clips_) Mix_FreeChunk(clip.chunk);
   Mix_CloseAudio();
   SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0) SDL_Quit();
 }
 
 void SdlAudioBackend::OnChannelFinished(int channel) {
