@@ -43,13 +43,14 @@ Color32 OffscreenRenderer::PixelAt(int x, int y) const {
 bool SaveScreenshot(SDL_Renderer* renderer, const std::string& path) {
   int w = 0, h = 0;
   SDL_GetRendererOutputSize(renderer, &w, &h);
-  SDL_Surface* shot = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
+  // Without alpha: what the screen shows is opaque, whatever blending left in the alpha.
+  SDL_Surface* shot = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGB888);
   bool saved = false;
   std::string why;
   const std::string temporary = path + ".tmp";
   if (!shot) {
     why = SDL_GetError();
-  } else if (SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, shot->pixels,
+  } else if (SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_RGB888, shot->pixels,
                                   shot->pitch) != 0) {
     why = SDL_GetError();
   } else if (IMG_SavePNG(shot, temporary.c_str()) != 0) {

@@ -47,6 +47,9 @@ Renderer::Renderer(SDL_Renderer* target)
       textures_(target),
       batch_(std::make_unique<Batch>()) {
   SDL_SetRenderDrawBlendMode(target_, SDL_BLENDMODE_BLEND);
+  SDL_RendererInfo info{};
+  software_ = SDL_GetRendererInfo(target_, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE);
+  if (software_) copies_ = std::make_unique<ScaledCopies>(target_);
 }
 
 Renderer::~Renderer() {
@@ -253,8 +256,72 @@ void Renderer::DrawText(const Transform& transform, const TextInfo& info, const 
   }
 }
 
+bool Renderer::CopyRectangle(SDL_Texture* texture, const SDL_Vertex (&q)[4]) {
+  // Upright in the output and in the texture, one colour: bottom left, top left, top right,
+  // bottom right.
+  const auto same = [](SDL_Color a, SDL_Color b) {
+    return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a;
+  };
+  if (q[0].position.x != q[1].position.x || q[2].position.x != q[3].position.x ||
+      q[0].position.y != q[3].position.y || q[1].position.y != q[2].position.y ||
+      q[2].position.x <= q[0].position.x || q[0].position.y <= q[1].position.y ||
+      !same(q[0].color, q[1].color) || !same(q[0].color, q[2].color) ||
+      !same(q[0].color, q[3].color))
+    return false;
+  const SDL_FRect to{q[1].position.x, q[1].position.y, q[2].position.x - q[1].position.x,
+                     q[0].position.y - q[1].position.y};
+  const SDL_Color c = q[0].color;
+  // Whatever covers its rectangle whole is written, not blended.
+  if (!texture) {
+    SDL_SetRenderDrawBlendMode(target_, c.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+    SDL_SetRenderDrawColor(target_, c.r, c.g, c.b, c.a);
+    SDL_RenderFillRectF(target_, &to);
+    return true;
+  }
+  if (q[0].tex_coord.x != q[1].tex_coord.x || q[2].tex_coord.x != q[3].tex_coord.x ||
+      q[0].tex_coord.y != q[3].tex_coord.y || q[1].tex_coord.y != q[2].tex_coord.y ||
+      q[2].tex_coord.x <= q[0].tex_coord.x || q[0].tex_coord.y <= q[1].tex_coord.y)
+    return false;
+  int w = 0, h = 0;
+  SDL_QueryTexture(texture, nullptr, nullptr, &w, &h);
+  const float fw = static_cast<float>(w), fh = static_cast<float>(h);
+  const int x0 = static_cast<int>(std::lround(q[1].tex_coord.x * fw));
+  const int y0 = static_cast<int>(std::lround(q[1].tex_coord.y * fh));
+  const int x1 = static_cast<int>(std::lround(q[2].tex_coord.x * fw));
+  const int y1 = static_cast<int>(std::lround(q[0].tex_coord.y * fh));
+  if (x1 <= x0 || y1 <= y0) return false;
+  const SDL_Rect from{x0, y0, x1 - x0, y1 - y0};
+  const SDL_BlendMode mode =
+      c.a == 255 && textures_.IsOpaque(texture) ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND;
+  const int width = static_cast<int>(std::lround(to.w));
+  const int height = static_cast<int>(std::lround(to.h));
+  const bool tinted = c.r != 255 || c.g != 255 || c.b != 255 || c.a != 255;
+  if (copies_ && textures_.Owns(texture) && (width != from.w || height != from.h || tinted))
+    if (SDL_Texture* copy = copies_->Find(texture, from, width, height, c)) {
+      SDL_SetTextureBlendMode(copy, mode);
+      const SDL_FRect at{to.x, to.y, static_cast<float>(width), static_cast<float>(height)};
+      SDL_RenderCopyF(target_, copy, nullptr, &at);
+      return true;
+    }
+  SDL_SetTextureBlendMode(texture, mode);
+  SDL_SetTextureColorMod(texture, c.r, c.g, c.b);
+  SDL_SetTextureAlphaMod(texture, c.a);
+  SDL_RenderCopyF(target_, texture, &from, &to);
+  return true;
+}
+
 void Renderer::Add(SDL_Texture* texture, const SDL_Vertex (&corners)[4]) {
   Batch& b = *batch_;
+  // The software renderer fills triangles pixel by pixel, but copies rectangles with its
+  // blitters: an upright rectangle goes out alone as a copy.
+  if (software_) {
+    Flush();
+    if (CopyRectangle(texture, corners)) {
+      CountCall(texture);
+      ++stats_.quads;
+      return;
+    }
+  }
   if (texture != b.texture && !b.vertices.empty()) Flush();
   b.texture = texture;
   const int base = static_cast<int>(b.vertices.size());
@@ -266,18 +333,33 @@ void Renderer::Add(SDL_Texture* texture, const SDL_Vertex (&corners)[4]) {
 void Renderer::Flush() {
   Batch& b = *batch_;
   if (b.vertices.empty()) return;
+  // Copies of rectangles may have left other modes set.
+  if (b.texture) {
+    SDL_SetTextureBlendMode(b.texture, SDL_BLENDMODE_BLEND);
+    SDL_SetTextureColorMod(b.texture, 255, 255, 255);
+    SDL_SetTextureAlphaMod(b.texture, 255);
+  } else {
+    SDL_SetRenderDrawBlendMode(target_, SDL_BLENDMODE_BLEND);
+  }
   SDL_RenderGeometry(target_, b.texture, b.vertices.data(), static_cast<int>(b.vertices.size()),
                      b.indices.data(), static_cast<int>(b.indices.size()));
-  if (anyCall_ && b.texture != lastTexture_) ++stats_.textureSwitches;
-  anyCall_ = true;
-  lastTexture_ = b.texture;
-  ++stats_.drawCalls;
+  CountCall(b.texture);
   b.vertices.clear();
   b.indices.clear();
 }
 
+void Renderer::CountCall(SDL_Texture* texture) {
+  if (anyCall_ && texture != lastTexture_) ++stats_.textureSwitches;
+  anyCall_ = true;
+  lastTexture_ = texture;
+  ++stats_.drawCalls;
+}
+
 void Renderer::SweepCaches() {
-  textures_.Sweep();
+  textures_.Sweep([this](SDL_Texture* texture) {
+    if (copies_) copies_->Forget(texture);
+  });
+  if (copies_) copies_->NextFrame();
   fonts_.Sweep();
   for (auto it = glyphs_.begin(); it != glyphs_.end();) {
     if (fonts_.IsOpen(it->first)) {

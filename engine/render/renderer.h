@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "engine/core/math.h"
+#include "engine/render/scaled_copies.h"
 #include "engine/render/texture_cache.h"
 #include "engine/render/ttf_fonts.h"
 #include "engine/ui/text_renderer.h"
@@ -67,7 +68,10 @@ class Renderer {
   const Glyph* GlyphFor(const TtfFonts::Face& face, char32_t character);
   Vector2 ToPixels(Vector3 world) const;
   void Add(SDL_Texture* texture, const SDL_Vertex (&corners)[4]);
+  // Draws an upright one-colour quad as a rectangle copy; false for any other quad.
+  bool CopyRectangle(SDL_Texture* texture, const SDL_Vertex (&corners)[4]);
   void Flush();
+  void CountCall(SDL_Texture* texture);
   void SweepCaches();
 
   SDL_Renderer* target_;
@@ -82,6 +86,8 @@ class Renderer {
   std::unique_ptr<Batch> batch_;
   SDL_Texture* lastTexture_ = nullptr;
   bool anyCall_ = false;
+  bool software_ = false;
+  std::unique_ptr<ScaledCopies> copies_;  // for the software renderer only
 };
 
 }  // namespace engine

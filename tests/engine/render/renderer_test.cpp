@@ -2,6 +2,7 @@
 #include <SDL_image.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -68,7 +69,33 @@ TEST_F(RendererTest, SpritesShowTheirImageUprightAndTinted) {
   EXPECT_EQ(At(50, 20), kBlue);
   EXPECT_EQ(At(150, 80), (Color32{0, 0, 0, 255})) << "red times cyan";
   EXPECT_EQ(At(150, 20), kBlue);
-  EXPECT_EQ(out.renderer().lastFrame().drawCalls, 1) << "one texture, one call";
+  EXPECT_EQ(out.renderer().lastFrame().textureSwitches, 0) << "one texture all along";
+}
+
+// The same colour but for the blitters' rounding.
+bool Near(Color32 a, Color32 b) {
+  return std::abs(a.r - b.r) <= 2 && std::abs(a.g - b.g) <= 2 && std::abs(a.b - b.b) <= 2;
+}
+
+TEST_F(RendererTest, LaterFramesDrawTheSamePixels) {
+  // From the second frame on, the software renderer draws scaled and tinted sprites from
+  // copies it made of them.
+  auto sprite = MakeSprite(MakePng(8, 8, kRed, {0, 0, 255, 128}, 3), 8, 8);
+  const Color tints[] = {Color::white(), {0.5f, 1, 0.25f, 1}, {1, 1, 1, 0.5f}};
+  for (int i = 0; i < 3; ++i)
+    AddImage("sprite", canvas, {35.0f + 65 * i, 100}, {50, 70}, tints[i])->SetSprite(sprite.get());
+  out.DrawFrame();
+  std::vector<Color32> first;
+  for (int y = 0; y < kSize; ++y)
+    for (int x = 0; x < kSize; ++x) first.push_back(out.PixelAt(x, y));
+  for (int frame = 0; frame < 3; ++frame) {
+    out.DrawFrame();
+    size_t differing = 0;
+    for (int y = 0; y < kSize; ++y)
+      for (int x = 0; x < kSize; ++x)
+        differing += !Near(out.PixelAt(x, y), first[static_cast<size_t>(y * kSize + x)]);
+    EXPECT_EQ(differing, 0u) << "frame " << frame + 2;
+  }
 }
 
 TEST_F(RendererTest, CanvasGroupsFadeAndAtZeroDrawNothing) {
