@@ -60,7 +60,8 @@ const TtfFonts::Face* TtfFonts::Open(File& file, float size) {
   TTF_Font* opened = nullptr;
   std::string name = file.systemPath;
   if (file.systemPath.empty()) {
-    name = "font " + (file.asset ? file.asset->name() : std::string("(unloaded)"));
+    const std::string asset = file.asset ? file.asset->name() : std::string();
+    name = "'" + (asset.empty() ? std::string("(unnamed)") : asset) + "'";
     if (SDL_RWops* rw = SDL_RWFromConstMem(file.bytes.data(), static_cast<int>(file.bytes.size())))
       opened = TTF_OpenFontRW(rw, 1, pixels);
   } else {
@@ -68,7 +69,7 @@ const TtfFonts::Face* TtfFonts::Open(File& file, float size) {
   }
   if (!opened) {
     // One line per file: a font that does not open stays failed.
-    Log::Error("The " + name + " does not open: " + TTF_GetError());
+    Log::Error("Font " + name + " does not open: " + TTF_GetError());
     file.failed = true;
     return nullptr;
   }

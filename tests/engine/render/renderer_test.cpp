@@ -246,6 +246,22 @@ TEST_F(RendererTest, BrokenImagesAreOneErrorLineAndDrawNothing) {
   EXPECT_EQ(log.Count(LogLevel::Error), 1u);
 }
 
+TEST_F(RendererTest, ABrokenFontIsOneErrorLineAndTheDefaultFontDraws) {
+  LogCapture log;
+  constexpr char kBroken[] = "\0\1\0\0 not really a font";  // a TrueType tag, then nothing
+  Font broken(std::string(kBroken, sizeof kBroken - 1));
+  FontAsset asset;
+  asset.SetSourceFontFile(&broken);
+  auto* label = MakeRect("label", canvas, {100, 100}, {180, 60})->AddComponent<TextLabel>();
+  label->SetFont(&asset);
+  label->SetColor({0, 1, 0, 1});
+  label->SetText("Hi");
+  out.DrawFrame();
+  out.DrawFrame();
+  EXPECT_EQ(log.Count(LogLevel::Error), 1u);
+  ExpectInkInCharacterBoxes(out, *label);
+}
+
 TEST_F(RendererTest, ScreenshotsArePngFilesOfWhatIsShown) {
   AddImage("red", canvas, {50, 150}, {40, 40}, {1, 0, 0, 1});
   out.DrawFrame();
