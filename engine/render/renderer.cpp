@@ -42,10 +42,8 @@ struct Renderer::Batch {
 };
 
 Renderer::Renderer(SDL_Renderer* target)
-    : target_(target),
-      fonts_(TtfFonts::Installed()),
-      textures_(target),
-      batch_(std::make_unique<Batch>()) {
+    : target_(target), textures_(target), batch_(std::make_unique<Batch>()) {
+  TtfFonts::Installed();  // the layout measures with the fonts that draw
   SDL_SetRenderDrawBlendMode(target_, SDL_BLENDMODE_BLEND);
   SDL_RendererInfo info{};
   software_ = SDL_GetRendererInfo(target_, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE);
@@ -221,11 +219,12 @@ void Renderer::DrawText(const Transform& transform, const TextInfo& info, const 
                         float fontSize, float alpha) {
   if (alpha <= 0 || info.meshInfo.empty()) return;
   const TextMeshInfo& mesh = info.meshInfo[0];
+  TtfFonts& fonts = TtfFonts::Installed();
   for (const TextCharacterInfo& ch : info.characterInfo) {
     if (!ch.isVisible) continue;
     const size_t first = static_cast<size_t>(ch.vertexIndex);
     if (first + 4 > mesh.vertices.size() || first + 4 > mesh.colors32.size()) continue;
-    const TtfFonts::Face* face = fonts_.FaceFor(font, fontSize, ch.character);
+    const TtfFonts::Face* face = fonts.FaceFor(font, fontSize, ch.character);
     const Glyph* glyph = face ? GlyphFor(*face, ch.character) : nullptr;
     if (!glyph) continue;
     // The glyph's texture in layout units, placed at the character's origin on its baseline,
@@ -360,9 +359,10 @@ void Renderer::SweepCaches() {
     if (copies_) copies_->Forget(texture);
   });
   if (copies_) copies_->NextFrame();
-  fonts_.Sweep();
+  TtfFonts& fonts = TtfFonts::Installed();
+  fonts.Sweep();
   for (auto it = glyphs_.begin(); it != glyphs_.end();) {
-    if (fonts_.IsOpen(it->first)) {
+    if (fonts.IsOpen(it->first)) {
       ++it;
       continue;
     }

@@ -75,7 +75,6 @@ class Renderer {
   void SweepCaches();
 
   SDL_Renderer* target_;
-  TtfFonts& fonts_;
   TextureCache textures_;
   // Glyph textures by face, then by character.
   std::map<uint64_t, std::unordered_map<char32_t, Glyph>> glyphs_;

@@ -58,8 +58,8 @@ class TtfFonts : public FontMetrics {
 
   bool ready_ = false;
   File default_, fallback_;
-  std::map<int64_t, File> files_;  // by the font asset's instance id
-  uint64_t nextFaceId_ = 0;
+  std::map<int64_t, File> files_;          // by the font asset's instance id
+  static inline uint64_t nextFaceId_ = 0;  // across installations too
 };
 
 }  // namespace engine
