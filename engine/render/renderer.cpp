@@ -27,10 +27,9 @@ Vector3 OnQuad(const Vector3* q, float u, float v) {
   return q[0] * ((1 - u) * (1 - v)) + q[1] * ((1 - u) * v) + q[2] * (u * v) + q[3] * (u * (1 - v));
 }
 
-// What one pass of the draw list draws.
+// One entry of the draw list, which is in hierarchy order until sorted by canvas order.
 struct Item {
-  int order = 0;     // the canvas's sorting order
-  int sequence = 0;  // hierarchy order
+  int order = 0;  // the canvas's sorting order
   Component* component = nullptr;
 };
 }  // namespace
@@ -76,19 +75,18 @@ void Renderer::DrawFrame() {
   SDL_RenderClear(target_);
 
   std::vector<Item> world, canvases;
-  int sequence = 0;
   SceneManager::VisitHierarchy([&](GameObject* o) {
     if (!o->activeSelf()) return false;
     for (Component* c : o->GetComponents<Component>()) {
       if (!c->enabled()) continue;
       if (auto* g = dynamic_cast<Graphic*>(c)) {
         if (dynamic_cast<WorldText*>(g)) {
-          world.push_back({0, sequence++, c});
+          world.push_back({0, c});
         } else if (Canvas* canvas = g->canvas()) {
-          canvases.push_back({canvas->effectiveSortingOrder(), sequence++, c});
+          canvases.push_back({canvas->effectiveSortingOrder(), c});
         }
       } else if (dynamic_cast<SpriteRenderer*>(c)) {
-        world.push_back({0, sequence++, c});
+        world.push_back({0, c});
       }
     }
     return true;
