@@ -43,6 +43,14 @@ class RendererTest : public porrel::testing::EngineTest {
     image->SetColor(color);
     return image;
   }
+  // A green label of 180 by 60 in the middle of the screen.
+  TextLabel* AddLabel(const char* text) {
+    auto* label = MakeRect("label", canvas, {100, 100}, {180, 60})->AddComponent<TextLabel>();
+    label->SetColor({0, 1, 0, 1});
+    label->SetFontSize(28);
+    label->SetText(text);
+    return label;
+  }
 
   OffscreenRenderer out{kSize, kSize};
   GameObject* canvas = nullptr;
@@ -180,11 +188,7 @@ void ExpectInkInCharacterBoxes(OffscreenRenderer& out, TextLabel& label) {
 }
 
 TEST_F(RendererTest, TextDrawsInsideItsLabelWhereTheLayoutPutsEachCharacter) {
-  GameObject* go = MakeRect("label", canvas, {100, 100}, {180, 60});
-  auto* label = go->AddComponent<TextLabel>();
-  label->SetColor({0, 1, 0, 1});
-  label->SetFontSize(28);
-  label->SetText("Hi <link=x>W\xE4\xB8\xAD</link>!");
+  TextLabel* label = AddLabel("Hi <link=x>W\xE4\xB8\xAD</link>!");
   label->SetAlignment(TextAnchor::MiddleCenter);
   out.DrawFrame();
   ExpectInkInCharacterBoxes(out, *label);
@@ -203,11 +207,7 @@ TEST_F(RendererTest, TextDrawsInsideItsLabelWhereTheLayoutPutsEachCharacter) {
 }
 
 TEST_F(RendererTest, BentTextDrawsOnItsMovedVertices) {
-  GameObject* go = MakeRect("label", canvas, {100, 100}, {180, 60});
-  auto* label = go->AddComponent<TextLabel>();
-  label->SetColor({0, 1, 0, 1});
-  label->SetFontSize(28);
-  label->SetText("AB");
+  TextLabel* label = AddLabel("AB");
   label->ForceMeshUpdate();
   // Lift the second character by 40 pixels, as curved text does with the vertices.
   TextInfo& info = label->textInfo();
@@ -252,10 +252,8 @@ TEST_F(RendererTest, ABrokenFontIsOneErrorLineAndTheDefaultFontDraws) {
   Font broken(std::string(kBroken, sizeof kBroken - 1));
   FontAsset asset;
   asset.SetSourceFontFile(&broken);
-  auto* label = MakeRect("label", canvas, {100, 100}, {180, 60})->AddComponent<TextLabel>();
+  TextLabel* label = AddLabel("Hi");
   label->SetFont(&asset);
-  label->SetColor({0, 1, 0, 1});
-  label->SetText("Hi");
   out.DrawFrame();
   out.DrawFrame();
   EXPECT_EQ(log.Count(LogLevel::Error), 1u);
