@@ -36,6 +36,9 @@ class Window {
   // One frame: the events since the last one, the engine's tick with the measured delta time
   // (drawing in its render phase), showing it. False once the application quits.
   bool RunFrame();
+  // Hands the events since the last call to the engine; false once the application quits.
+  // RunFrame does it; code that ticks the engine itself (tests on the manual clock) calls it.
+  bool PumpEvents();
   // What the window shows now, as a PNG file.
   bool SaveScreenshot(const std::string& path);
 
@@ -45,8 +48,6 @@ class Window {
 
  private:
   Window(SDL_Window* window, SDL_Renderer* target, FramePacer pacer);
-  // The events since the last frame; false once the application quits.
-  bool PumpEvents();
   void Present();
   void Handle(const SDL_Event& event);
   void FollowWindowSize();
