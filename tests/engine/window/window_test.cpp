@@ -143,7 +143,8 @@ TEST_F(WindowTest, AClickRaisesAButtonsClickOnceAndACoveredOneNever) {
 
   Click({60, 60});
   Click({180, 250});
-  for (int i = 0; i < 3; ++i) ASSERT_TRUE(window->RunFrame());
+  ASSERT_TRUE(window->PumpEvents());
+  Frames(3);
   EXPECT_EQ(clicks, 1);
   EXPECT_EQ(tileClicks, 0);
 }
@@ -164,15 +165,16 @@ TEST_F(WindowTest, KeysAndTypedTextReachTheEngine) {
   SDL_Event escape = backspace;
   escape.key.keysym.sym = SDLK_ESCAPE;
   Push(escape);
-  ASSERT_TRUE(window->RunFrame());
+  ASSERT_TRUE(window->PumpEvents());
   EXPECT_EQ(field->text(), "ab") << "the wide character went whole";
+  Frames(1);
   EXPECT_TRUE(Input::GetKeyDown(KeyCode::Escape)) << "the back key, in the frame after";
-  ASSERT_TRUE(window->RunFrame());
+  Frames(1);
   EXPECT_FALSE(Input::GetKeyDown(KeyCode::Escape));
 }
 
 TEST_F(WindowTest, FocusMinimisingAndClosingReachTheApplication) {
-  ASSERT_TRUE(window->RunFrame());  // the window's own first events
+  ASSERT_TRUE(window->PumpEvents());  // the window's own first events
   std::vector<bool> focus, pause;
   [[maybe_unused]] const Subscription f =
       Application::focusChanged().Add([&](bool b) { focus.push_back(b); });
@@ -182,18 +184,19 @@ TEST_F(WindowTest, FocusMinimisingAndClosingReachTheApplication) {
        {SDL_WINDOWEVENT_FOCUS_LOST, SDL_WINDOWEVENT_FOCUS_LOST, SDL_WINDOWEVENT_MINIMIZED,
         SDL_WINDOWEVENT_MINIMIZED, SDL_WINDOWEVENT_RESTORED, SDL_WINDOWEVENT_FOCUS_GAINED})
     Push(WindowEvent(what));
-  ASSERT_TRUE(window->RunFrame());
+  ASSERT_TRUE(window->PumpEvents());
   EXPECT_EQ(focus, (std::vector<bool>{false, true})) << "one notification for each change";
   EXPECT_EQ(pause, (std::vector<bool>{true, false})) << "one pause for a minimised window";
   Push(WindowEvent(SDL_WINDOWEVENT_CLOSE));
-  EXPECT_FALSE(window->RunFrame());
+  EXPECT_FALSE(window->RunFrame()) << "no frame once the window closed";
   EXPECT_TRUE(Application::quitRequested());
   EXPECT_EQ(window->Run(), 0) << "a run after quitting ends at once";
 }
 
 TEST_F(WindowTest, TheScreenAndRootCanvasesFollowTheWindowSize) {
   SDL_SetWindowSize(window->sdlWindow(), 300, 200);
-  for (int i = 0; i < 3 && Screen::width() != 300; ++i) ASSERT_TRUE(window->RunFrame());
+  ASSERT_TRUE(RunUntil([&] { return window->PumpEvents() && Screen::width() == 300; }, 5));
+  Frames(1);  // root canvases fit the screen in the layout phase
   EXPECT_EQ(Screen::width(), 300);
   EXPECT_EQ(Screen::height(), 200);
   EXPECT_EQ(canvas->rectTransform()->rect().width, 300);
