@@ -46,6 +46,8 @@ class Renderer {
   // Clears the output and draws everything as it stands now.
   void DrawFrame();
   const FrameStats& lastFrame() const { return stats_; }
+  // Decoded textures held now.
+  size_t textureCount() const { return textures_.size(); }
   Color clearColor() const { return clearColor_; }
   void SetClearColor(Color color) { clearColor_ = color; }
 

@@ -4,9 +4,11 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
+#include "engine/content/content.h"
 #include "engine/core/application.h"
 #include "engine/core/log.h"
 #include "engine/render/offscreen_renderer.h"
@@ -233,6 +235,31 @@ TEST_F(RendererTest, PlainTextAndWideCharactersDrawWithTheDefaultFonts) {
   for (int py = 0; py < kSize; ++py)
     for (int px = 0; px < kSize; ++px) lit += out.PixelAt(px, py).g >= 128;
   EXPECT_GT(lit, 100);
+}
+
+TEST_F(RendererTest, TexturesAreReleasedOnceTheContentSystemUnloadsThem) {
+  const std::filesystem::path root = dataDir() / "content";
+  std::filesystem::create_directories(root / "base");
+  std::ofstream(root / "catalog.json") << R"({"bundles": [{"name": "base", "provider": "local",
+      "path": "base"}], "assets": [{"address": "Red", "type": "Sprite", "bundle": "base",
+      "path": "red.png"}]})";
+  std::ofstream(root / "base/red.png", std::ios::binary) << MakePng(4, 4, kRed, kRed, 2);
+  ASSERT_TRUE(Content::Initialize(root));
+  auto load = Content::LoadAssetAsync<Sprite>("Red");
+  load.WaitForCompletion();
+  ASSERT_NE(load.Result(), nullptr);
+  Image* image = AddImage("icon", canvas, {100, 100}, {64, 64}, Color::white());
+  image->SetSprite(load.Result());
+  out.DrawFrame();
+  EXPECT_EQ(At(100, 100), kRed);
+  EXPECT_EQ(out.renderer().textureCount(), 1u);
+  out.DrawFrame();
+  EXPECT_EQ(out.renderer().textureCount(), 1u) << "decoded once";
+  Content::Release(load);
+  Frames(1);
+  out.DrawFrame();
+  EXPECT_EQ(out.renderer().textureCount(), 0u);
+  EXPECT_EQ(image->sprite(), nullptr);
 }
 
 TEST_F(RendererTest, BrokenImagesAreOneErrorLineAndDrawNothing) {
