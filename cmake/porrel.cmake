@@ -42,15 +42,16 @@ endfunction()
 # seconds under the sanitizers; a hung one fails here instead of at the CI's limit.
 set(PORREL_TEST_TIMEOUT 30 CACHE STRING "Seconds one test case may run")
 
-# porrel_test(<name> SOURCES ... DEPS ...): one GoogleTest executable, each test case a CTest test.
+# porrel_test(<name> SOURCES ... DEPS ... [PROPERTIES ...]): one GoogleTest executable, each test
+# case a CTest test with the given test properties besides the source folder and the time-out.
 function(porrel_test name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;PROPERTIES" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} test_support GTest::gmock GTest::gtest_main)
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
                        WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
                        PROPERTIES ENVIRONMENT "PORREL_SOURCE_DIR=${PROJECT_SOURCE_DIR}"
-                                  TIMEOUT ${PORREL_TEST_TIMEOUT})
+                                  TIMEOUT ${PORREL_TEST_TIMEOUT} ${ARG_PROPERTIES})
 endfunction()
 
 # porrel_executable(<name> SOURCES ... [DEPS ...]): a program of the project.

@@ -1,5 +1,6 @@
 #include "sound/sound_manager.h"
 
+#include "engine/audio/audio_source.h"
 #include "engine/content/content.h"
 #include "engine/content/resources.h"
 #include "engine/core/engine.h"
@@ -102,10 +103,13 @@ void SoundManager::Awake() {
   Component::Awake();
   if (!engine::ClaimCurrent(Current, this, this)) return;
   engine::DontDestroyOnLoad(gameObject());
+  // Its mixer's volumes are what the speakers hear.
+  engine::Audio::SetOutputMixer(audioMixer.get());
 }
 
 void SoundManager::OnDestroy() {
   Component::OnDestroy();
+  if (Current.get() == this) engine::Audio::SetOutputMixer(nullptr);
   engine::ReleaseCurrent(Current, this);
 }
 

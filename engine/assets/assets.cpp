@@ -26,10 +26,11 @@ Sprite* Atlas::GetSprite(std::string_view name) const {
   return nullptr;
 }
 
-bool Atlas::AddSprite(std::string name, Rect rect) {
+bool Atlas::AddSprite(std::string name, Rect rect, Vector4 border) {
   if (GetSprite(name)) return false;
   auto sprite = std::make_unique<Sprite>(texture_.get(), rect);
   sprite->SetName(std::move(name));
+  sprite->SetBorder(border);
   sprites_.push_back(std::move(sprite));
   return true;
 }

@@ -27,19 +27,23 @@ class TextAsset : public Object {
   std::string text_;
 };
 
-// An image file. Pixels stay in the file; the engine knows where it is and how large it is.
+// An image file. Pixels stay encoded in the file's bytes until a renderer decodes them; the
+// engine knows where the image is and how large it is.
 class Texture2D : public Object {
  public:
   Texture2D() = default;
-  Texture2D(std::string path, int width, int height)
-      : path_(std::move(path)), width_(width), height_(height) {}
+  Texture2D(std::string path, int width, int height, std::string encoded = {})
+      : path_(std::move(path)), encoded_(std::move(encoded)), width_(width), height_(height) {}
   // Where the image comes from: the bundle and the entry inside it.
   const std::string& path() const { return path_; }
+  // The PNG file's bytes; empty for a texture made in code.
+  const std::string& encoded() const { return encoded_; }
   int width() const { return width_; }
   int height() const { return height_; }
 
  private:
   std::string path_;
+  std::string encoded_;
   int width_ = 0, height_ = 0;
 };
 
@@ -56,11 +60,16 @@ class Sprite : public Object {
   const std::string& texturePath() const;
   Rect rect() const { return rect_; }
   Vector2 size() const { return {rect_.width, rect_.height}; }
+  // The edges that a sliced image keeps unstretched, in pixels: left, bottom, right, top.
+  Vector4 border() const { return border_; }
+  void SetBorder(Vector4 border) { border_ = border; }
+  bool hasBorder() const { return border_ != Vector4{}; }
 
  private:
   std::unique_ptr<Texture2D> ownTexture_;
   Texture2D* texture_ = nullptr;
   Rect rect_;
+  Vector4 border_;
 };
 
 // Sprites cut from one texture; "atlas[sprite]" addresses name them.
@@ -72,7 +81,7 @@ class Atlas : public Object {
   Sprite* GetSprite(std::string_view name) const;
   size_t spriteCount() const { return sprites_.size(); }
   // False when the name is taken.
-  bool AddSprite(std::string name, Rect rect);
+  bool AddSprite(std::string name, Rect rect, Vector4 border = {});
 
  private:
   std::unique_ptr<Texture2D> texture_;
@@ -83,15 +92,25 @@ class Atlas : public Object {
 class Font : public Object {
  public:
   Font() = default;
-  explicit Font(size_t dataSize) : dataSize_(dataSize) {}
-  size_t dataSize() const { return dataSize_; }
+  explicit Font(std::string data) : data_(std::move(data)) {}
+  // The file's bytes, for the text back end.
+  const std::string& data() const { return data_; }
+  size_t dataSize() const { return data_.size(); }
 
  private:
-  size_t dataSize_ = 0;
+  std::string data_;
 };
 
-// The font of the rich text renderer.
-class FontAsset : public Object {};
+// The font of the rich text renderer: the font file it draws with. Without one, the text
+// back end's own default fonts draw.
+class FontAsset : public Object {
+ public:
+  Font* sourceFontFile() const { return sourceFontFile_.get(); }
+  void SetSourceFontFile(Font* font) { sourceFontFile_ = font; }
+
+ private:
+  Ref<Font> sourceFontFile_;
+};
 
 // A shader name with its colour, main texture and float properties.
 class Material : public Object {

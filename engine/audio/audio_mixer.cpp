@@ -1,5 +1,8 @@
 #include "engine/audio/audio_mixer.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace engine {
 
 void AudioMixer::ExposeParameter(std::string name, float value) {
@@ -18,6 +21,16 @@ bool AudioMixer::GetFloat(std::string_view name, float& value) const {
   if (it == parameters_.end()) return false;
   value = it->second;
   return true;
+}
+
+float AudioMixer::outputGain() const {
+  constexpr std::string_view kVolume = "Volume";
+  constexpr float kSilent = -80;
+  float decibels = 0;
+  for (const auto& [name, value] : parameters_)
+    if (name.size() >= kVolume.size() && name.ends_with(kVolume)) decibels += value;
+  if (decibels <= kSilent) return 0;
+  return std::min(1.0f, std::pow(10.0f, decibels / 20));
 }
 
 }  // namespace engine

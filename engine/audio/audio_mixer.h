@@ -16,6 +16,9 @@ class AudioMixer : public Object {
   // False when the mixer exposes no parameter of that name.
   bool SetFloat(std::string_view name, float value);
   bool GetFloat(std::string_view name, float& value) const;
+  // The gain that the exposed volumes give the output: every parameter whose name ends in
+  // "Volume" is a level in decibels (0 full, -80 silent), and the levels add up; at most 1.
+  float outputGain() const;
 
  private:
   std::map<std::string, float, std::less<>> parameters_;

@@ -12,7 +12,14 @@ std::unique_ptr<AudioBackend>& Current() {
   static std::unique_ptr<AudioBackend> backend = std::make_unique<NullAudioBackend>();
   return backend;
 }
-void ResetAudio() { Audio::backend().StopAll(); }
+Ref<AudioMixer>& OutputMixer() {
+  static Ref<AudioMixer> mixer;
+  return mixer;
+}
+void ResetAudio() {
+  Audio::backend().StopAll();
+  OutputMixer() = nullptr;
+}
 ENGINE_STATIC_RESET(ResetAudio);
 }  // namespace
 
@@ -55,6 +62,13 @@ AudioBackend& Audio::backend() { return *Current(); }
 void Audio::SetBackend(std::unique_ptr<AudioBackend> backend) {
   Current()->StopAll();
   Current() = backend ? std::move(backend) : std::make_unique<NullAudioBackend>();
+}
+
+void Audio::SetOutputMixer(AudioMixer* mixer) { OutputMixer() = mixer; }
+
+float Audio::outputGain() {
+  const AudioMixer* mixer = OutputMixer().get();
+  return mixer ? mixer->outputGain() : 1.0f;
 }
 
 // ---- AudioSource

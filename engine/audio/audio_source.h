@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "engine/audio/audio_clip.h"
+#include "engine/audio/audio_mixer.h"
 #include "engine/core/component.h"
 
 namespace engine {
@@ -52,6 +53,10 @@ class Audio {
   static AudioBackend& backend();
   // Null puts the null back end back.
   static void SetBackend(std::unique_ptr<AudioBackend> backend);
+  // The mixer whose exposed volumes the back end applies to everything it plays; none
+  // applies full volume. Engine::Reset clears it.
+  static void SetOutputMixer(AudioMixer* mixer);
+  static float outputGain();
 };
 
 class AudioSource : public Component {

@@ -21,7 +21,7 @@ std::unique_ptr<Texture2D> ReadTexture(const AssetSource& source, const std::str
   int width = 0, height = 0;
   std::string why;
   if (!ReadPngSize(bytes, width, height, why)) FailHeader(source, why);
-  return std::make_unique<Texture2D>(file, width, height);
+  return std::make_unique<Texture2D>(file, width, height, std::string(bytes));
 }
 
 // An image that a JSON file names by its path inside the same bundle.
@@ -32,7 +32,7 @@ std::unique_ptr<Texture2D> ReadNamedTexture(AssetSource::Reader& r, const AssetS
   int width = 0, height = 0;
   if (!ReadPngSize(bytes, width, height, why)) r.Fail("'" + path + "': " + why);
   const std::string label = source.bundle->label() + ": " + path;
-  return std::make_unique<Texture2D>(label, width, height);
+  return std::make_unique<Texture2D>(label, width, height, std::move(bytes));
 }
 
 std::unique_ptr<Object> LoadText(AssetSource& source) {
@@ -66,23 +66,33 @@ std::unique_ptr<Object> LoadAtlas(AssetSource& source) {
   auto atlas = std::make_unique<Atlas>(std::move(texture));
   atlas->SetName(source.DefaultName());
   r.ForEach(doc, "sprites", true, [&](const Json& sprite, size_t) {
-    r.CheckKeys(sprite, {"name", "rect"});
+    r.CheckKeys(sprite, {"name", "rect", "border"});
     const std::string name = r.Name(sprite, "name");
     Rect rect;
-    const Json& given = r.Member(sprite, "rect");
-    JsonReader::Step at(r, "rect");
-    r.ReadValue(given, MakeFieldRef(rect));
-    if (rect.width <= 0 || rect.height <= 0 || rect.x < 0 || rect.y < 0 || rect.xMax() > w ||
-        rect.yMax() > h)
-      r.Fail("the rectangle of sprite '" + name + "' is empty or leaves the texture");
-    if (!atlas->AddSprite(name, rect)) r.Fail("sprite '" + name + "' is named twice");
+    {
+      const Json& given = r.Member(sprite, "rect");
+      JsonReader::Step at(r, "rect");
+      r.ReadValue(given, MakeFieldRef(rect));
+      if (rect.width <= 0 || rect.height <= 0 || rect.x < 0 || rect.y < 0 || rect.xMax() > w ||
+          rect.yMax() > h)
+        r.Fail("the rectangle of sprite '" + name + "' is empty or leaves the texture");
+    }
+    Vector4 border;
+    if (const Json* given = r.Find(sprite, "border")) {
+      JsonReader::Step at(r, "border");
+      r.ReadValue(*given, MakeFieldRef(border));
+      if (border.x < 0 || border.y < 0 || border.z < 0 || border.w < 0 ||
+          border.x + border.z > rect.width || border.y + border.w > rect.height)
+        r.Fail("the border of sprite '" + name + "' is negative or wider than the sprite");
+    }
+    if (!atlas->AddSprite(name, rect, border)) r.Fail("sprite '" + name + "' is named twice");
   });
   return atlas;
 }
 
 std::unique_ptr<Object> LoadFont(AssetSource& source) {
   if (!IsFontFile(source.bytes)) FailHeader(source, "not a TrueType or OpenType font");
-  auto font = std::make_unique<Font>(source.bytes.size());
+  auto font = std::make_unique<Font>(std::move(source.bytes));
   font->SetName(source.DefaultName());
   return font;
 }

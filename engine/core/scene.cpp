@@ -1,5 +1,6 @@
 #include "engine/core/scene.h"
 
+#include <algorithm>
 #include <map>
 
 #include "engine/core/game_object.h"
@@ -112,5 +113,19 @@ bool SceneManager::LoadScene(std::string_view name) {
 }
 
 Event<Scene*>& SceneManager::sceneLoaded() { return World::Get().sceneLoaded; }
+
+void SceneManager::VisitHierarchy(const std::function<bool(GameObject*)>& visit) {
+  auto walk = [&](auto& self, GameObject* o) -> void {
+    if (!visit(o)) return;
+    for (size_t i = 0; i < o->childCount(); ++i) self(self, o->child(i));
+  };
+  std::vector<Scene*> scenes = loadedScenes();
+  if (Scene* persistent = persistentScene();
+      std::find(scenes.begin(), scenes.end(), persistent) == scenes.end())
+    scenes.push_back(persistent);
+  for (Scene* scene : scenes)
+    if (scene)
+      for (GameObject* root : scene->GetRootGameObjects()) walk(walk, root);
+}
 
 }  // namespace engine

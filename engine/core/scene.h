@@ -54,6 +54,11 @@ class SceneManager {
   static bool LoadScene(std::string_view name);
 
   static Event<Scene*>& sceneLoaded();
+
+  // Every object of every loaded scene in hierarchy order (parents before children, loaded
+  // scenes in load order, the persistent one last), inactive ones included. `visit` returning
+  // false skips that object's children.
+  static void VisitHierarchy(const std::function<bool(GameObject*)>& visit);
 };
 
 }  // namespace engine

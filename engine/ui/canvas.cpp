@@ -1,6 +1,7 @@
 #include "engine/ui/canvas.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "engine/core/application.h"
 #include "engine/core/game_object.h"
@@ -18,6 +19,7 @@ Canvas* EnabledCanvasOn(const GameObject* object) {
 ENGINE_REGISTER_COMPONENT(Canvas, "engine.Canvas");
 ENGINE_REGISTER_COMPONENT(GraphicRaycaster, "engine.GraphicRaycaster");
 ENGINE_REGISTER_COMPONENT(CanvasGroup, "engine.CanvasGroup");
+ENGINE_REGISTER_COMPONENT(CanvasScaler, "engine.CanvasScaler");
 
 // ---- Canvas
 
@@ -53,9 +55,15 @@ void Canvas::FitToScreen() {
   if (!rect || !isRootCanvas()) return;
   const float w = static_cast<float>(Screen::width());
   const float h = static_cast<float>(Screen::height());
+  float scale = 1;
+  for (CanvasScaler* scaler : gameObject()->GetComponents<CanvasScaler>())
+    if (scaler->isActiveAndEnabled()) {
+      scale = scaler->ScaleFor(w, h);
+      break;
+    }
   rect->SetPivot({0.5f, 0.5f});
-  rect->SetSizeDelta({w, h});
-  rect->SetLocalScale(Vector3::one());
+  rect->SetSizeDelta({w / scale, h / scale});
+  rect->SetLocalScale({scale, scale, scale});
   rect->SetRotation(Quaternion::identity());
   rect->SetPosition({w / 2, h / 2, 0});
 }
@@ -63,6 +71,25 @@ void Canvas::FitToScreen() {
 void Canvas::OnEnable() {
   Listed::OnEnable();
   FitToScreen();
+}
+
+// ---- CanvasScaler
+
+float CanvasScaler::ScaleFor(float screenWidth, float screenHeight) const {
+  float scale = scaleFactor;
+  if (uiScaleMode == ScaleMode::ScaleWithScreenSize && referenceResolution.x > 0 &&
+      referenceResolution.y > 0 && screenWidth > 0 && screenHeight > 0) {
+    const float byWidth = std::log2(screenWidth / referenceResolution.x);
+    const float byHeight = std::log2(screenHeight / referenceResolution.y);
+    const float match = std::clamp(matchWidthOrHeight, 0.0f, 1.0f);
+    scale = std::exp2(byWidth + (byHeight - byWidth) * match);
+  }
+  return scale > 0 && std::isfinite(scale) ? scale : 1;
+}
+
+std::span<const EnumEntry> EnumNames<CanvasScaler::ScaleMode>::Get() {
+  static constexpr EnumEntry kNames[] = {{0, "ConstantPixelSize"}, {1, "ScaleWithScreenSize"}};
+  return kNames;
 }
 
 // ---- GraphicRaycaster

@@ -1,9 +1,11 @@
 #pragma once
 
+#include <span>
 #include <vector>
 
 #include "engine/core/component.h"
 #include "engine/core/math.h"
+#include "engine/core/reflection.h"
 #include "engine/core/transform.h"
 #include "engine/ui/listed.h"
 
@@ -12,8 +14,9 @@ namespace engine {
 class Graphic;
 
 // An interface surface. A root canvas (one with no enabled canvas above it) covers the
-// screen: its rectangle is driven to the screen's size and placed so that world units are
-// screen pixels from the bottom left corner. Nested canvases draw in the order of the canvas
+// screen: its rectangle is driven to the screen's size (divided by the scale of a
+// CanvasScaler on it) and placed so that world units are screen pixels from the bottom left
+// corner. Nested canvases draw in the order of the canvas
 // above them unless they override the sorting.
 class Canvas : public Listed<Canvas> {
  public:
@@ -46,6 +49,36 @@ class Canvas : public Listed<Canvas> {
  private:
   int sortingOrder_ = 0;
   bool overrideSorting_ = false;
+};
+
+// How a root canvas on the same object scales to the screen: at a constant pixel size (by
+// `scaleFactor`), or with the screen's size against a reference resolution, the width's and
+// the height's ratio mixed by `matchWidthOrHeight` (0 the width, 1 the height) on a
+// logarithmic scale. The canvas's rectangle is the screen's size divided by the scale.
+class CanvasScaler : public Component {
+ public:
+  enum class ScaleMode { ConstantPixelSize, ScaleWithScreenSize };
+
+  ScaleMode uiScaleMode = ScaleMode::ConstantPixelSize;
+  float scaleFactor = 1;
+  Vector2 referenceResolution{800, 600};
+  float matchWidthOrHeight = 0;
+
+  // The scale for a screen of that size; never 0 or below.
+  float ScaleFor(float screenWidth, float screenHeight) const;
+
+  template <class V>
+  void VisitFields(V& v) {
+    v("uiScaleMode", uiScaleMode);
+    v("scaleFactor", scaleFactor);
+    v("referenceResolution", referenceResolution);
+    v("matchWidthOrHeight", matchWidthOrHeight);
+  }
+};
+
+template <>
+struct EnumNames<CanvasScaler::ScaleMode> {
+  static std::span<const EnumEntry> Get();
 };
 
 struct RaycastResult {

@@ -13,6 +13,7 @@ namespace engine {
 namespace {
 struct InputState {
   Vector2 pointer;
+  Ref<GameObject> selected;
   std::set<KeyCode> pressed;  // since the last frame began
   std::set<KeyCode> down;     // in this frame
 };
@@ -37,17 +38,10 @@ ENGINE_STATIC_RESET(ResetInput);
 std::unordered_map<const GameObject*, int> HierarchyOrder() {
   std::unordered_map<const GameObject*, int> order;
   int next = 0;
-  auto walk = [&](auto& self, const GameObject* o) -> void {
+  SceneManager::VisitHierarchy([&](GameObject* o) {
     order[o] = next++;
-    for (size_t i = 0; i < o->childCount(); ++i) self(self, o->child(i));
-  };
-  std::vector<Scene*> scenes = SceneManager::loadedScenes();
-  if (Scene* persistent = SceneManager::persistentScene();
-      std::find(scenes.begin(), scenes.end(), persistent) == scenes.end())
-    scenes.push_back(persistent);
-  for (Scene* scene : scenes)
-    if (scene)
-      for (const GameObject* root : scene->GetRootGameObjects()) walk(walk, root);
+    return true;
+  });
   return order;
 }
 
@@ -103,6 +97,10 @@ std::vector<RaycastResult> EventSystem::RaycastAll(Vector2 screenPoint) {
   return results;
 }
 
+GameObject* EventSystem::currentSelectedGameObject() { return State().selected.get(); }
+
+void EventSystem::SetSelectedGameObject(GameObject* object) { State().selected = object; }
+
 Vector3 Input::mousePosition() {
   const Vector2 p = State().pointer;
   return {p.x, p.y, 0};
@@ -117,6 +115,8 @@ GameObject* Input::Tap(Vector2 screenPoint) {
     return nullptr;
   }
   const std::vector<RaycastResult> hits = EventSystem::RaycastAll(screenPoint);
+  // A tap elsewhere takes the focus away; a click handler may give it again.
+  State().selected = nullptr;
   if (hits.empty()) return nullptr;
   GameObject* hit = hits.front().gameObject;
   PointerEventData data{screenPoint, hit};

@@ -73,6 +73,9 @@ class EventTrigger : public Component,
 class EventSystem : public Listed<EventSystem> {
  public:
   static EventSystem* current();
+  // The object that took the last click (a tap that clicks nothing clears it), or null.
+  static GameObject* currentSelectedGameObject();
+  static void SetSelectedGameObject(GameObject* object);
   // Graphics under a screen point, front-most first.
   static std::vector<RaycastResult> RaycastAll(Vector2 screenPoint);
 };

@@ -7,6 +7,7 @@
 #include "engine/core/component.h"
 #include "engine/core/math.h"
 #include "engine/core/object.h"
+#include "engine/ui/layout.h"
 #include "engine/ui/listed.h"
 
 namespace engine {
@@ -67,6 +68,8 @@ class Text : public Graphic {
   void SetFont(Font* font) { font_ = font; }
   int fontSize() const { return fontSize_; }
   void SetFontSize(int size) { fontSize_ = size; }
+  TextAnchor alignment() const { return alignment_; }
+  void SetAlignment(TextAnchor alignment) { alignment_ = alignment; }
 
   template <class V>
   void VisitFields(V& v) {
@@ -74,12 +77,14 @@ class Text : public Graphic {
     v("text", text_);
     v("font", font_);
     v("fontSize", fontSize_);
+    v("alignment", alignment_);
   }
 
  private:
   std::string text_;
   Ref<Font> font_;
   int fontSize_ = 14;
+  TextAnchor alignment_ = TextAnchor::UpperLeft;
 };
 
 // A sprite in the world, with a colour.

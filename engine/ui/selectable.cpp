@@ -54,4 +54,33 @@ void InputField::SetText(std::string text) {
   onValueChanged_.Invoke(text_);
 }
 
+bool InputField::isFocused() const {
+  return EventSystem::currentSelectedGameObject() == gameObject();
+}
+
+void InputField::OnPointerClick(PointerEventData&) {
+  if (IsInteractable()) EventSystem::SetSelectedGameObject(gameObject());
+}
+
+InputField* InputField::focused() {
+  GameObject* selected = EventSystem::currentSelectedGameObject();
+  InputField* field = selected ? selected->GetComponent<InputField>() : nullptr;
+  return field && field->IsInteractable() ? field : nullptr;
+}
+
+void InputField::TypeText(std::string_view text) {
+  if (InputField* field = focused()) field->SetText(field->text_ + std::string(text));
+}
+
+void InputField::DeleteBackward() {
+  InputField* field = focused();
+  if (!field || field->text_.empty()) return;
+  std::string text = field->text_;
+  // Back over continuation bytes to the first byte of the last character.
+  size_t cut = text.size() - 1;
+  while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+  text.erase(cut);
+  field->SetText(std::move(text));
+}
+
 }  // namespace engine

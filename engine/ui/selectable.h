@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "engine/core/component.h"
 #include "engine/ui/event_system.h"
@@ -89,12 +90,23 @@ class Slider : public Selectable {
   ListenerEvent<float> onValueChanged_;
 };
 
-class InputField : public Selectable {
+// A click focuses the field (it becomes the selected object); typed text goes to the focused
+// field while it is interactable.
+class InputField : public Selectable, public IPointerClickHandler {
  public:
   const std::string& text() const { return text_; }
   // Tells onValueChanged when the text changes.
   void SetText(std::string text);
   ListenerEvent<const std::string&>& onValueChanged() { return onValueChanged_; }
+  bool isFocused() const;
+  void OnPointerClick(PointerEventData& data) override;
+
+  // The field on the selected object, or null.
+  static InputField* focused();
+  // Typed text (UTF-8) at the end of the focused field's text.
+  static void TypeText(std::string_view text);
+  // Takes the last character off the focused field's text.
+  static void DeleteBackward();
 
   template <class V>
   void VisitFields(V& v) {

@@ -6,11 +6,10 @@
 
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
+#include "engine/ui/font_metrics.h"
 
 namespace engine {
 namespace {
-constexpr float kAscent = 0.8f;   // of the font size, above the baseline
-constexpr float kDescent = 0.2f;  // below it
 constexpr char32_t kReplacement = 0xFFFD;
 
 // One code point from UTF-8; a broken sequence gives U+FFFD and skips one byte.
@@ -56,13 +55,6 @@ char32_t NextCodePoint(std::string_view s, size_t& i) {
 }
 
 bool IsBlank(char32_t c) { return c <= 0x20 || c == 0x85 || c == 0xA0 || c == 0x3000; }
-// East Asian wide and full-width characters.
-bool IsWide(char32_t c) {
-  return (c >= 0x1100 && c <= 0x115F) || (c >= 0x2E80 && c <= 0xA4CF) ||
-         (c >= 0xAC00 && c <= 0xD7A3) || (c >= 0xF900 && c <= 0xFAFF) ||
-         (c >= 0xFE30 && c <= 0xFE4F) || (c >= 0xFF00 && c <= 0xFF60) ||
-         (c >= 0xFFE0 && c <= 0xFFE6) || (c >= 0x20000 && c <= 0x3FFFD);
-}
 
 // A link tag at `i`: an opening one gives its id, a closing one an empty id. `end` is the
 // position after the tag.
@@ -122,6 +114,11 @@ void TextRenderer::SetFontSize(float size) {
   havePropertiesChanged_ = true;
 }
 
+void TextRenderer::SetAlignment(TextAnchor alignment) {
+  alignment_ = alignment;
+  havePropertiesChanged_ = true;
+}
+
 void TextRenderer::SetColor(Color color) {
   Graphic::SetColor(color);
   havePropertiesChanged_ = true;
@@ -146,30 +143,37 @@ void TextRenderer::UpdateChanged() {
 }
 
 void TextRenderer::Generate() {
-  textInfo_ = TextInfo{};
-  textInfo_.meshInfo.resize(1);
-  TextMeshInfo& mesh = textInfo_.meshInfo[0];
   const RectTransform* rect = gameObject() ? gameObject()->rectTransform() : nullptr;
-  const Rect area = rect ? rect->rect() : Rect{};
-  const float size = fontSize_;
-  const Color32 colour = Color32::From(color());
+  const FontAsset* font = font_.get();
+  bounds_ =
+      LayOutText(text_, font ? font->sourceFontFile() : nullptr, fontSize_,
+                 rect ? rect->rect() : Rect{}, alignment_, Color32::From(color()), true, textInfo_);
+}
+
+Rect LayOutText(std::string_view s, const Font* font, float size, Rect area, TextAnchor alignment,
+                Color32 colour, bool readLinks, TextInfo& info) {
+  info = TextInfo{};
+  info.meshInfo.resize(1);
+  TextMeshInfo& mesh = info.meshInfo[0];
+  FontMetrics& metrics = FontMetrics::current();
+  const LineMetrics lineMetrics = metrics.Line(font, size);
   float x = area.xMin();
   int line = 0;
   int openLink = -1;
-  bool anyVisible = false;
-  float minX = 0, minY = 0, maxX = 0, maxY = 0;  // of the visible characters
+  std::vector<int> lineOf;       // of each character
+  std::vector<float> lineWidth;  // up to the end of the last character of each line
+  lineWidth.push_back(0);
 
-  const std::string_view s = text_;
   size_t i = 0;
   while (i < s.size()) {
-    if (s[i] == '<') {
+    if (readLinks && s[i] == '<') {
       bool opening = false;
       std::string id;
       size_t end = 0;
       if (ReadLinkTag(s, i, opening, id, end)) {
         if (opening) {
-          openLink = static_cast<int>(textInfo_.linkInfo.size());
-          textInfo_.linkInfo.push_back({std::move(id), textInfo_.characterCount, 0});
+          openLink = static_cast<int>(info.linkInfo.size());
+          info.linkInfo.push_back({std::move(id), info.characterCount, 0});
         } else {
           openLink = -1;
         }
@@ -178,37 +182,66 @@ void TextRenderer::Generate() {
       }
     }
     const char32_t c = NextCodePoint(s, i);
-    const float baseline = area.yMax() - kAscent * size - static_cast<float>(line) * size;
-    const float advance = c == U'\n' ? 0 : (IsWide(c) ? size : size / 2);
-    TextCharacterInfo info;
-    info.character = c;
-    info.index = textInfo_.characterCount;
-    info.isVisible = !IsBlank(c);
-    info.vertexIndex = static_cast<int>(mesh.vertices.size());
-    info.baseLine = baseline;
-    info.bottomLeft = {x, baseline - kDescent * size, 0};
-    info.topRight = {x + advance, baseline + kAscent * size, 0};
-    if (info.isVisible) {
-      const Vector3 bl = info.bottomLeft, tr = info.topRight;
+    const float baseline =
+        area.yMax() - lineMetrics.ascent - static_cast<float>(line) * lineMetrics.lineHeight;
+    const float advance = c == U'\n' ? 0 : metrics.Advance(font, size, c);
+    TextCharacterInfo ch;
+    ch.character = c;
+    ch.index = info.characterCount;
+    ch.isVisible = !IsBlank(c);
+    ch.vertexIndex = static_cast<int>(mesh.vertices.size());
+    ch.baseLine = baseline;
+    ch.bottomLeft = {x, baseline - lineMetrics.descent, 0};
+    ch.topRight = {x + advance, baseline + lineMetrics.ascent, 0};
+    if (ch.isVisible) {
+      const Vector3 bl = ch.bottomLeft, tr = ch.topRight;
       mesh.vertices.insert(mesh.vertices.end(), {bl, {bl.x, tr.y, 0}, tr, {tr.x, bl.y, 0}});
       mesh.colors32.insert(mesh.colors32.end(), 4, colour);
-      minX = anyVisible ? std::min(minX, bl.x) : bl.x;
-      minY = anyVisible ? std::min(minY, bl.y) : bl.y;
-      maxX = anyVisible ? std::max(maxX, tr.x) : tr.x;
-      maxY = anyVisible ? std::max(maxY, tr.y) : tr.y;
-      anyVisible = true;
     }
-    textInfo_.characterInfo.push_back(info);
-    ++textInfo_.characterCount;
-    if (openLink >= 0) ++textInfo_.linkInfo[openLink].linkTextLength;
+    info.characterInfo.push_back(ch);
+    lineOf.push_back(line);
+    ++info.characterCount;
+    if (openLink >= 0) ++info.linkInfo[openLink].linkTextLength;
     if (c == U'\n') {
       x = area.xMin();
       ++line;
+      lineWidth.push_back(0);
     } else {
       x += advance;
+      lineWidth.back() = x - area.xMin();
     }
   }
-  bounds_ = anyVisible ? Rect{minX, minY, maxX - minX, maxY - minY} : Rect{};
+
+  // Alignment moves whole lines; the top left needs no move.
+  const int column = static_cast<int>(alignment) % 3, row = static_cast<int>(alignment) / 3;
+  const float textHeight =
+      static_cast<float>(line) * lineMetrics.lineHeight + lineMetrics.ascent + lineMetrics.descent;
+  const float dy = -(area.height - textHeight) * static_cast<float>(row) / 2;
+  bool anyVisible = false;
+  float minX = 0, minY = 0, maxX = 0, maxY = 0;  // of the visible characters
+  for (size_t k = 0; k < info.characterInfo.size(); ++k) {
+    TextCharacterInfo& ch = info.characterInfo[k];
+    const float dx =
+        (area.width - lineWidth[static_cast<size_t>(lineOf[k])]) * static_cast<float>(column) / 2;
+    if (dx != 0 || dy != 0) {
+      const Vector3 shift{dx, dy, 0};
+      ch.bottomLeft = ch.bottomLeft + shift;
+      ch.topRight = ch.topRight + shift;
+      ch.baseLine += dy;
+      if (ch.isVisible)
+        for (int v = 0; v < 4; ++v)
+          mesh.vertices[static_cast<size_t>(ch.vertexIndex + v)] =
+              mesh.vertices[static_cast<size_t>(ch.vertexIndex + v)] + shift;
+    }
+    if (!ch.isVisible) continue;
+    const Vector3 bl = ch.bottomLeft, tr = ch.topRight;
+    minX = anyVisible ? std::min(minX, bl.x) : bl.x;
+    minY = anyVisible ? std::min(minY, bl.y) : bl.y;
+    maxX = anyVisible ? std::max(maxX, tr.x) : tr.x;
+    maxY = anyVisible ? std::max(maxY, tr.y) : tr.y;
+    anyVisible = true;
+  }
+  return anyVisible ? Rect{minX, minY, maxX - minX, maxY - minY} : Rect{};
 }
 
 int TextRenderer::FindIntersectingLink(Vector3 worldPoint) const {

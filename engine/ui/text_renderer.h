@@ -1,19 +1,21 @@
 #pragma once
 
-// The rich text renderer, without a render back end: it lays its text out in a fixed-advance
-// font of its own (each character fontSize / 2 wide, CJK and other wide characters fontSize,
-// lines fontSize apart, from the top left corner of its rectangle) and keeps the character,
-// link and vertex information that components read and bend. Link tags (<link="id">...</link>
-// or <link=id>) are taken out of the shown text and become links.
+// The rich text renderer: it lays its text out with the font measures in use (FontMetrics:
+// the engine's fixed-advance ones headless, the real font's under a text back end), lines
+// placed in its rectangle by its alignment, and keeps the character, link and vertex
+// information that components read and bend and that the renderer draws. Link tags
+// (<link="id">...</link> or <link=id>) are taken out of the shown text and become links.
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/assets/assets.h"
 #include "engine/core/event.h"
 #include "engine/core/math.h"
 #include "engine/ui/graphic.h"
+#include "engine/ui/layout.h"
 
 namespace engine {
 
@@ -63,6 +65,8 @@ class TextRenderer : public Graphic {
   void SetFontSharedMaterial(Material* material);
   float fontSize() const { return fontSize_; }
   void SetFontSize(float size);
+  TextAnchor alignment() const { return alignment_; }
+  void SetAlignment(TextAnchor alignment);
   void SetColor(Color color) override;
 
   // Set by every change; the geometry is made again in the layout phase, or at once by
@@ -93,6 +97,7 @@ class TextRenderer : public Graphic {
     v("font", font_);
     v("fontSharedMaterial", material_);
     v("fontSize", fontSize_);
+    v("alignment", alignment_);
   }
 
  private:
@@ -102,10 +107,16 @@ class TextRenderer : public Graphic {
   Ref<FontAsset> font_;
   Ref<Material> material_;
   float fontSize_ = 36;
+  TextAnchor alignment_ = TextAnchor::UpperLeft;
   bool havePropertiesChanged_ = true;
   TextInfo textInfo_;
   Rect bounds_;
 };
+
+// Lays `text` out in `area` (local coordinates) into `info`, reading link tags when asked;
+// returns the rectangle around the visible characters. `font` null: the default fonts.
+Rect LayOutText(std::string_view text, const Font* font, float size, Rect area,
+                TextAnchor alignment, Color32 colour, bool readLinks, TextInfo& info);
 
 // The interface variant, on a canvas.
 class TextLabel : public TextRenderer {};

@@ -198,4 +198,25 @@ TEST(AudioMixerTest, OnlyExposedParametersAreReached) {
   EXPECT_FALSE(mixer.GetFloat("Other", value));
   EXPECT_EQ(value, 0);
 }
+
+TEST(AudioMixerTest, ExposedVolumesInDecibelsGiveTheOutputGain) {
+  struct Case {
+    std::vector<std::pair<std::string, float>> parameters;
+    float gain;
+  } cases[] = {
+      {{}, 1},
+      {{{"MasterVolume", 0}}, 1},
+      {{{"MasterVolume", -20}}, 0.1f},
+      {{{"MasterVolume", -10}, {"SFXVolume", -10}}, 0.1f},  // levels add up
+      {{{"MasterVolume", -80}}, 0},
+      {{{"MasterVolume", 12}}, 1},  // never louder than full
+      {{{"Pitch", -40}, {"Volume", -20}}, 0.1f},
+  };
+  for (const Case& c : cases) {
+    AudioMixer mixer;
+    for (const auto& [name, value] : c.parameters) mixer.ExposeParameter(name, value);
+    EXPECT_NEAR(mixer.outputGain(), c.gain, 1e-6f)
+        << (c.parameters.empty() ? "" : c.parameters[0].first);
+  }
+}
 }  // namespace

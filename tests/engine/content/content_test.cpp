@@ -274,6 +274,8 @@ TEST_F(ContentTest, EachFileKindBecomesItsAsset) {
   ASSERT_TRUE(sprite.Result() && atlas.Result() && material.Result() && font.Result() &&
               clip.Result());
   EXPECT_EQ(sprite.Result()->rect(), (Rect{32, 0, 32, 32}));
+  EXPECT_EQ(sprite.Result()->border(), (Vector4{4, 6, 4, 6}));
+  EXPECT_EQ(sprite.Result()->texture()->encoded().substr(1, 3), "PNG") << "the file's bytes";
   EXPECT_EQ(sprite.Result()->texture(), atlas.Result()->texture());
   EXPECT_EQ(atlas.Result()->texture()->width(), 64);
   EXPECT_EQ(atlas.Result()->spriteCount(), 2u);

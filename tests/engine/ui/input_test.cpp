@@ -207,4 +207,34 @@ TEST_F(InputTest, GroupAlphaMultipliesDownTheTree) {
   image->SetColor({1, 1, 1, 0.5f});
   EXPECT_FLOAT_EQ(image->combinedAlpha(), 0.25f);
 }
+
+TEST_F(InputTest, TypedTextGoesToTheFieldATapFocused) {
+  GameObject* canvas = MakeCanvas("Canvas", 0);
+  GameObject* fieldObject = GameObject::Create("field", canvas, TransformKind::Rect);
+  fieldObject->rectTransform()->SetSizeDelta({200, 50});
+  fieldObject->rectTransform()->SetPosition({400, 500, 0});
+  fieldObject->AddComponent<Image>();
+  auto* field = fieldObject->AddComponent<InputField>();
+  MakeButton(canvas, "elsewhere", {400, 200});
+
+  InputField::TypeText("lost");
+  EXPECT_EQ(field->text(), "") << "nothing is focused yet";
+  Input::Tap({400, 500});
+  EXPECT_TRUE(field->isFocused());
+  InputField::TypeText("a\xC3\xA9\xE4\xB8\xAD");  // a, e acute, a Chinese character
+  InputField::DeleteBackward();
+  EXPECT_EQ(field->text(), "a\xC3\xA9") << "Backspace takes a whole character";
+  InputField::DeleteBackward();
+  InputField::DeleteBackward();
+  InputField::DeleteBackward();
+  EXPECT_EQ(field->text(), "");
+  field->SetInteractable(false);
+  InputField::TypeText("x");
+  EXPECT_EQ(field->text(), "") << "a field that is not interactable takes no text";
+  field->SetInteractable(true);
+  Input::Tap({400, 200});
+  EXPECT_FALSE(field->isFocused()) << "a tap elsewhere takes the focus";
+  InputField::TypeText("x");
+  EXPECT_EQ(field->text(), "");
+}
 }  // namespace

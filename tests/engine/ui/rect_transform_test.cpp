@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/application.h"
+#include "engine/core/engine.h"
 #include "engine/core/game_object.h"
 #include "engine/ui/canvas.h"
 #include "tests/support/engine_fixture.h"
@@ -92,5 +93,39 @@ TEST_F(RectTransformTest, RootCanvasCoversTheScreenInPixels) {
   Frames(1);
   corner->GetWorldCorners(corners);
   EXPECT_EQ(corners[2], (Vector3{1000, 600, 0})) << "the layout phase follows the screen";
+}
+
+TEST_F(RectTransformTest, CanvasScalersScaleRootCanvasesToTheScreen) {
+  using Mode = CanvasScaler::ScaleMode;
+  struct Case {
+    Mode mode;
+    float match;
+    Vector2 screen;
+    float scale;
+  } cases[] = {
+      {Mode::ConstantPixelSize, 0, {540, 960}, 2},  // its scaleFactor
+      {Mode::ScaleWithScreenSize, 0, {540, 960}, 0.5f},
+      {Mode::ScaleWithScreenSize, 1, {1080, 960}, 0.5f},  // by the height
+      {Mode::ScaleWithScreenSize, 0.5f, {2160, 960}, 1},  // 2 and 0.5 meet in the middle
+  };
+  for (const Case& c : cases) {
+    Engine::Reset();
+    Screen::SetResolution(static_cast<int>(c.screen.x), static_cast<int>(c.screen.y));
+    GameObject* root = GameObject::Create("canvas", nullptr, TransformKind::Rect);
+    auto* scaler = root->AddComponent<CanvasScaler>();
+    scaler->uiScaleMode = c.mode;
+    scaler->scaleFactor = 2;
+    scaler->referenceResolution = {1080, 1920};
+    scaler->matchWidthOrHeight = c.match;
+    root->AddComponent<Canvas>();
+    Frames(1);
+    RectTransform* rect = root->rectTransform();
+    EXPECT_FLOAT_EQ(rect->localScale().x, c.scale);
+    EXPECT_FLOAT_EQ(rect->rect().width * c.scale, c.screen.x) << "it still covers the screen";
+    Vector3 corners[4];
+    rect->GetWorldCorners(corners);
+    EXPECT_NEAR(corners[2].x, c.screen.x, 1e-3);
+    EXPECT_NEAR(corners[2].y, c.screen.y, 1e-3);
+  }
 }
 }  // namespace

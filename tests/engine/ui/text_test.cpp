@@ -67,6 +67,30 @@ TEST_F(TextTest, CharactersGetBoxesAndVisibleOnesFourVertices) {
   EXPECT_EQ(label->textBounds(), (Rect{-100, 10, 40, 40}));
 }
 
+TEST_F(TextTest, AlignmentPlacesEachLineInTheRectangle) {
+  // Two lines: "ab" 20 wide and "c" 10 wide, 40 high together, in a 200 by 100 rectangle.
+  struct Case {
+    TextAnchor alignment;
+    float firstX, secondX, top;
+  } cases[] = {
+      {TextAnchor::UpperLeft, -100, -100, 50},
+      {TextAnchor::MiddleCenter, -10, -5, 20},
+      {TextAnchor::LowerRight, 80, 90, -10},
+  };
+  label->SetText("ab\nc");
+  for (const Case& c : cases) {
+    label->SetAlignment(c.alignment);
+    label->ForceMeshUpdate();
+    const TextInfo& info = label->textInfo();
+    EXPECT_EQ(info.characterInfo[0].bottomLeft.x, c.firstX);
+    EXPECT_EQ(info.characterInfo[3].bottomLeft.x, c.secondX);
+    EXPECT_EQ(info.characterInfo[0].topRight.y, c.top);
+    EXPECT_EQ(label->textBounds().yMax(), c.top);
+    EXPECT_EQ(info.meshInfo[0].vertices[0], info.characterInfo[0].bottomLeft)
+        << "vertices move too";
+  }
+}
+
 TEST_F(TextTest, GeometryIsMadeInTheLayoutPhaseAfterAChange) {
   std::vector<Object*> changed;
   const Subscription s = TextRenderer::textChanged().Add([&](Object* o) { changed.push_back(o); });

@@ -1,0 +1,373 @@
+#include "engine/render/renderer.h"
+
+#include <SDL.h>
+#include <SDL_ttf.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/core/application.h"
+#include "engine/core/game_object.h"
+#include "engine/core/scene.h"
+#include "engine/ui/canvas.h"
+#include "engine/ui/graphic.h"
+
+namespace engine {
+namespace {
+SDL_Color ToSdl(Color c) {
+  const auto channel = [](float v) {
+    return static_cast<Uint8>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f));
+  };
+  return {channel(c.r), channel(c.g), channel(c.b), channel(c.a)};
+}
+
+// The point of a character's box at box coordinates (u, v), 0 to 1, on its four vertices
+// (bottom left, top left, top right, bottom right), which bending may have moved.
+Vector3 OnQuad(const Vector3* q, float u, float v) {
+  return q[0] * ((1 - u) * (1 - v)) + q[1] * ((1 - u) * v) + q[2] * (u * v) + q[3] * (u * (1 - v));
+}
+
+// One entry of the draw list, which is in hierarchy order until sorted by canvas order.
+struct Item {
+  int order = 0;  // the canvas's sorting order
+  Component* component = nullptr;
+};
+}  // namespace
+
+struct Renderer::Batch {
+  SDL_Texture* texture = nullptr;
+  std::vector<SDL_Vertex> vertices;
+  std::vector<int> indices;
+};
+
+Renderer::Renderer(SDL_Renderer* target)
+    : target_(target), textures_(target), batch_(std::make_unique<Batch>()) {
+  TtfFonts::Installed();  // the layout measures with the fonts that draw
+  SDL_SetRenderDrawBlendMode(target_, SDL_BLENDMODE_BLEND);
+  SDL_RendererInfo info{};
+  software_ = SDL_GetRendererInfo(target_, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE);
+  if (software_) copies_ = std::make_unique<ScaledCopies>(target_);
+}
+
+Renderer::~Renderer() {
+  for (auto& [face, glyphs] : glyphs_)
+    for (auto& [c, glyph] : glyphs)
+      if (glyph.texture) SDL_DestroyTexture(glyph.texture);
+}
+
+Vector2 Renderer::ToPixels(Vector3 world) const {
+  return {world.x * scale_.x, (screenHeight_ - world.y) * scale_.y};
+}
+
+void Renderer::DrawFrame() {
+  stats_ = {};
+  lastTexture_ = nullptr;
+  anyCall_ = false;
+  SweepCaches();
+  int outW = 0, outH = 0;
+  SDL_GetRendererOutputSize(target_, &outW, &outH);
+  const int screenW = std::max(1, Screen::width()), screenH = std::max(1, Screen::height());
+  scale_ = {static_cast<float>(outW) / static_cast<float>(screenW),
+            static_cast<float>(outH) / static_cast<float>(screenH)};
+  screenHeight_ = static_cast<float>(screenH);
+  const SDL_Color clear = ToSdl(clearColor_);
+  SDL_SetRenderDrawColor(target_, clear.r, clear.g, clear.b, clear.a);
+  SDL_RenderClear(target_);
+
+  std::vector<Item> world, canvases;
+  SceneManager::VisitHierarchy([&](GameObject* o) {
+    if (!o->activeSelf()) return false;
+    for (Component* c : o->GetComponents<Component>()) {
+      if (!c->enabled()) continue;
+      if (auto* g = dynamic_cast<Graphic*>(c)) {
+        if (dynamic_cast<WorldText*>(g)) {
+          world.push_back({0, c});
+        } else if (Canvas* canvas = g->canvas()) {
+          canvases.push_back({canvas->effectiveSortingOrder(), c});
+        }
+      } else if (dynamic_cast<SpriteRenderer*>(c)) {
+        world.push_back({0, c});
+      }
+    }
+    return true;
+  });
+  std::stable_sort(canvases.begin(), canvases.end(),
+                   [](const Item& a, const Item& b) { return a.order < b.order; });
+
+  for (const std::vector<Item>* pass : {&world, &canvases})
+    for (const Item& item : *pass) {
+      Component* c = item.component;
+      if (auto* image = dynamic_cast<Image*>(c)) {
+        DrawImage(*image);
+      } else if (auto* sprite = dynamic_cast<SpriteRenderer*>(c)) {
+        DrawSpriteRenderer(*sprite);
+      } else if (auto* text = dynamic_cast<TextRenderer*>(c)) {
+        if (text->havePropertiesChanged()) text->ForceMeshUpdate();
+        const FontAsset* font = text->font();
+        DrawText(*text->transform(), text->textInfo(), font ? font->sourceFontFile() : nullptr,
+                 text->fontSize(), CanvasGroup::GroupAlpha(text->gameObject()));
+      } else if (auto* plain = dynamic_cast<Text*>(c)) {
+        const RectTransform* rect = plain->gameObject()->rectTransform();
+        TextInfo info;
+        LayOutText(plain->text(), plain->font(), static_cast<float>(plain->fontSize()),
+                   rect ? rect->rect() : Rect{}, plain->alignment(), Color32::From(plain->color()),
+                   false, info);
+        DrawText(*plain->transform(), info, plain->font(), static_cast<float>(plain->fontSize()),
+                 CanvasGroup::GroupAlpha(plain->gameObject()));
+      }
+    }
+  Flush();
+}
+
+void Renderer::DrawImage(const Image& image) {
+  const float alpha = image.combinedAlpha();
+  if (alpha <= 0) return;
+  const RectTransform* rect = image.gameObject()->rectTransform();
+  if (!rect) return;
+  Color color = image.color();
+  color.a = alpha;
+  DrawSprite(*rect, rect->rect(), image.sprite(), color);
+}
+
+void Renderer::DrawSpriteRenderer(const SpriteRenderer& renderer) {
+  const Sprite* sprite = renderer.sprite();
+  if (!sprite || renderer.color().a <= 0) return;
+  const Vector2 size = sprite->size();
+  DrawSprite(*renderer.transform(), {-size.x / 2, -size.y / 2, size.x, size.y}, sprite,
+             renderer.color());
+}
+
+void Renderer::DrawSprite(const Transform& transform, Rect local, const Sprite* sprite,
+                          Color color) {
+  if (local.width <= 0 || local.height <= 0) return;
+  SDL_Texture* texture = nullptr;
+  // Local edges and texture coordinates, left to right and bottom to top; the texture's
+  // rows count from its top.
+  float xs[4] = {local.xMin(), local.xMax()}, ys[4] = {local.yMin(), local.yMax()};
+  float us[4] = {0, 1}, vs[4] = {1, 0};
+  int columns = 2, rows = 2;
+  if (sprite) {
+    const Texture2D* tex = sprite->texture();
+    if (!tex || tex->width() <= 0 || tex->height() <= 0) return;
+    texture = textures_.Get(*tex);
+    if (!texture) return;
+    const float tw = static_cast<float>(tex->width()), th = static_cast<float>(tex->height());
+    const Rect r = sprite->rect();
+    us[0] = r.xMin() / tw;
+    us[1] = r.xMax() / tw;
+    vs[0] = r.yMax() / th;
+    vs[1] = r.yMin() / th;
+    if (sprite->hasBorder()) {
+      const Vector4 b = sprite->border();  // left, bottom, right, top
+      // A rectangle narrower than both borders shrinks them alike.
+      const float fx = std::min(1.0f, local.width / std::max(b.x + b.z, 1e-6f));
+      const float fy = std::min(1.0f, local.height / std::max(b.y + b.w, 1e-6f));
+      const float x[4] = {local.xMin(), local.xMin() + b.x * fx, local.xMax() - b.z * fx,
+                          local.xMax()};
+      const float y[4] = {local.yMin(), local.yMin() + b.y * fy, local.yMax() - b.w * fy,
+                          local.yMax()};
+      const float u[4] = {r.xMin() / tw, (r.xMin() + b.x) / tw, (r.xMax() - b.z) / tw,
+                          r.xMax() / tw};
+      const float v[4] = {r.yMax() / th, (r.yMax() - b.y) / th, (r.yMin() + b.w) / th,
+                          r.yMin() / th};
+      std::copy(x, x + 4, xs);
+      std::copy(y, y + 4, ys);
+      std::copy(u, u + 4, us);
+      std::copy(v, v + 4, vs);
+      columns = rows = 4;
+    }
+  }
+  const SDL_Color c = ToSdl(color);
+  for (int row = 0; row + 1 < rows; ++row)
+    for (int col = 0; col + 1 < columns; ++col) {
+      if (xs[col + 1] <= xs[col] || ys[row + 1] <= ys[row]) continue;
+      SDL_Vertex corners[4];
+      const int cx[4] = {col, col, col + 1, col + 1}, cy[4] = {row, row + 1, row + 1, row};
+      for (int k = 0; k < 4; ++k) {
+        const Vector2 p = ToPixels(transform.TransformPoint({xs[cx[k]], ys[cy[k]], 0}));
+        corners[k] = {{p.x, p.y}, c, {us[cx[k]], vs[cy[k]]}};
+      }
+      Add(texture, corners);
+    }
+}
+
+const Renderer::Glyph* Renderer::GlyphFor(const TtfFonts::Face& face, char32_t character) {
+  auto& glyphs = glyphs_[face.id];
+  if (auto it = glyphs.find(character); it != glyphs.end())
+    return it->second.texture ? &it->second : nullptr;
+  Glyph& glyph = glyphs[character];
+  int minX = 0, maxX = 0, minY = 0, maxY = 0, advance = 0;
+  TTF_GlyphMetrics32(face.font, static_cast<Uint32>(character), &minX, &maxX, &minY, &maxY,
+                     &advance);
+  SDL_Surface* surface =
+      TTF_RenderGlyph32_Blended(face.font, static_cast<Uint32>(character), {255, 255, 255, 255});
+  if (!surface) return nullptr;
+  glyph.texture = SDL_CreateTextureFromSurface(target_, surface);
+  glyph.width = surface->w;
+  glyph.height = surface->h;
+  glyph.originX = -std::min(0, minX);
+  glyph.ascent = TTF_FontAscent(face.font);
+  SDL_FreeSurface(surface);
+  if (!glyph.texture) return nullptr;
+  SDL_SetTextureBlendMode(glyph.texture, SDL_BLENDMODE_BLEND);
+  return &glyph;
+}
+
+void Renderer::DrawText(const Transform& transform, const TextInfo& info, const Font* font,
+                        float fontSize, float alpha) {
+  if (alpha <= 0 || info.meshInfo.empty()) return;
+  const TextMeshInfo& mesh = info.meshInfo[0];
+  TtfFonts& fonts = TtfFonts::Installed();
+  for (const TextCharacterInfo& ch : info.characterInfo) {
+    if (!ch.isVisible) continue;
+    const size_t first = static_cast<size_t>(ch.vertexIndex);
+    if (first + 4 > mesh.vertices.size() || first + 4 > mesh.colors32.size()) continue;
+    const TtfFonts::Face* face = fonts.FaceFor(font, fontSize, ch.character);
+    const Glyph* glyph = face ? GlyphFor(*face, ch.character) : nullptr;
+    if (!glyph) continue;
+    // The glyph's texture in layout units, placed at the character's origin on its baseline,
+    // then carried onto the character's vertices.
+    const float s = face->scale;
+    const float left = ch.bottomLeft.x - static_cast<float>(glyph->originX) * s;
+    const float top = ch.baseLine + static_cast<float>(glyph->ascent) * s;
+    const float right = left + static_cast<float>(glyph->width) * s;
+    const float bottom = top - static_cast<float>(glyph->height) * s;
+    const float boxW = ch.topRight.x - ch.bottomLeft.x, boxH = ch.topRight.y - ch.bottomLeft.y;
+    const Vector3* quad = &mesh.vertices[first];
+    const Vector3 shift = quad[0] - ch.bottomLeft;
+    auto place = [&](float x, float y) {
+      if (boxW <= 0 || boxH <= 0) return Vector3{x, y, 0} + shift;
+      return OnQuad(quad, (x - ch.bottomLeft.x) / boxW, (y - ch.bottomLeft.y) / boxH);
+    };
+    const Vector3 local[4] = {place(left, bottom), place(left, top), place(right, top),
+                              place(right, bottom)};
+    const float uv[4][2] = {{0, 1}, {0, 0}, {1, 0}, {1, 1}};
+    SDL_Vertex corners[4];
+    for (int k = 0; k < 4; ++k) {
+      const Color32 c32 = mesh.colors32[first + static_cast<size_t>(k)];
+      const Uint8 a = static_cast<Uint8>(std::lround(std::clamp(alpha, 0.0f, 1.0f) * c32.a));
+      const Vector2 p = ToPixels(transform.TransformPoint(local[k]));
+      corners[k] = {{p.x, p.y}, {c32.r, c32.g, c32.b, a}, {uv[k][0], uv[k][1]}};
+    }
+    Add(glyph->texture, corners);
+  }
+}
+
+bool Renderer::CopyRectangle(SDL_Texture* texture, const SDL_Vertex (&q)[4]) {
+  // Upright in the output and in the texture, one colour: bottom left, top left, top right,
+  // bottom right.
+  const auto same = [](SDL_Color a, SDL_Color b) {
+    return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a;
+  };
+  if (q[0].position.x != q[1].position.x || q[2].position.x != q[3].position.x ||
+      q[0].position.y != q[3].position.y || q[1].position.y != q[2].position.y ||
+      q[2].position.x <= q[0].position.x || q[0].position.y <= q[1].position.y ||
+      !same(q[0].color, q[1].color) || !same(q[0].color, q[2].color) ||
+      !same(q[0].color, q[3].color))
+    return false;
+  const SDL_FRect to{q[1].position.x, q[1].position.y, q[2].position.x - q[1].position.x,
+                     q[0].position.y - q[1].position.y};
+  const SDL_Color c = q[0].color;
+  // Whatever covers its rectangle whole is written, not blended.
+  if (!texture) {
+    SDL_SetRenderDrawBlendMode(target_, c.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+    SDL_SetRenderDrawColor(target_, c.r, c.g, c.b, c.a);
+    SDL_RenderFillRectF(target_, &to);
+    return true;
+  }
+  if (q[0].tex_coord.x != q[1].tex_coord.x || q[2].tex_coord.x != q[3].tex_coord.x ||
+      q[0].tex_coord.y != q[3].tex_coord.y || q[1].tex_coord.y != q[2].tex_coord.y ||
+      q[2].tex_coord.x <= q[0].tex_coord.x || q[0].tex_coord.y <= q[1].tex_coord.y)
+    return false;
+  int w = 0, h = 0;
+  SDL_QueryTexture(texture, nullptr, nullptr, &w, &h);
+  const float fw = static_cast<float>(w), fh = static_cast<float>(h);
+  const int x0 = static_cast<int>(std::lround(q[1].tex_coord.x * fw));
+  const int y0 = static_cast<int>(std::lround(q[1].tex_coord.y * fh));
+  const int x1 = static_cast<int>(std::lround(q[2].tex_coord.x * fw));
+  const int y1 = static_cast<int>(std::lround(q[0].tex_coord.y * fh));
+  if (x1 <= x0 || y1 <= y0) return false;
+  const SDL_Rect from{x0, y0, x1 - x0, y1 - y0};
+  const SDL_BlendMode mode =
+      c.a == 255 && textures_.IsOpaque(texture) ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND;
+  const int width = static_cast<int>(std::lround(to.w));
+  const int height = static_cast<int>(std::lround(to.h));
+  const bool tinted = c.r != 255 || c.g != 255 || c.b != 255 || c.a != 255;
+  if (copies_ && textures_.Owns(texture) && (width != from.w || height != from.h || tinted))
+    if (SDL_Texture* copy = copies_->Find(texture, from, width, height, c)) {
+      SDL_SetTextureBlendMode(copy, mode);
+      const SDL_FRect at{to.x, to.y, static_cast<float>(width), static_cast<float>(height)};
+      SDL_RenderCopyF(target_, copy, nullptr, &at);
+      return true;
+    }
+  SDL_SetTextureBlendMode(texture, mode);
+  SDL_SetTextureColorMod(texture, c.r, c.g, c.b);
+  SDL_SetTextureAlphaMod(texture, c.a);
+  SDL_RenderCopyF(target_, texture, &from, &to);
+  return true;
+}
+
+void Renderer::Add(SDL_Texture* texture, const SDL_Vertex (&corners)[4]) {
+  Batch& b = *batch_;
+  // The software renderer fills triangles pixel by pixel, but copies rectangles with its
+  // blitters: an upright rectangle goes out alone as a copy.
+  if (software_) {
+    Flush();
+    if (CopyRectangle(texture, corners)) {
+      CountCall(texture);
+      ++stats_.quads;
+      return;
+    }
+  }
+  if (texture != b.texture && !b.vertices.empty()) Flush();
+  b.texture = texture;
+  const int base = static_cast<int>(b.vertices.size());
+  b.vertices.insert(b.vertices.end(), corners, corners + 4);
+  for (int i : {0, 1, 2, 0, 2, 3}) b.indices.push_back(base + i);
+  ++stats_.quads;
+}
+
+void Renderer::Flush() {
+  Batch& b = *batch_;
+  if (b.vertices.empty()) return;
+  // Copies of rectangles may have left other modes set.
+  if (b.texture) {
+    SDL_SetTextureBlendMode(b.texture, SDL_BLENDMODE_BLEND);
+    SDL_SetTextureColorMod(b.texture, 255, 255, 255);
+    SDL_SetTextureAlphaMod(b.texture, 255);
+  } else {
+    SDL_SetRenderDrawBlendMode(target_, SDL_BLENDMODE_BLEND);
+  }
+  SDL_RenderGeometry(target_, b.texture, b.vertices.data(), static_cast<int>(b.vertices.size()),
+                     b.indices.data(), static_cast<int>(b.indices.size()));
+  CountCall(b.texture);
+  b.vertices.clear();
+  b.indices.clear();
+}
+
+void Renderer::CountCall(SDL_Texture* texture) {
+  if (anyCall_ && texture != lastTexture_) ++stats_.textureSwitches;
+  anyCall_ = true;
+  lastTexture_ = texture;
+  ++stats_.drawCalls;
+}
+
+void Renderer::SweepCaches() {
+  textures_.Sweep([this](SDL_Texture* texture) {
+    if (copies_) copies_->Forget(texture);
+  });
+  if (copies_) copies_->NextFrame();
+  TtfFonts& fonts = TtfFonts::Installed();
+  fonts.Sweep();
+  for (auto it = glyphs_.begin(); it != glyphs_.end();) {
+    if (fonts.IsOpen(it->first)) {
+      ++it;
+      continue;
+    }
+    for (auto& [c, glyph] : it->second)
+      if (glyph.texture) SDL_DestroyTexture(glyph.texture);
+    it = glyphs_.erase(it);
+  }
+}
+
+}  // namespace engine

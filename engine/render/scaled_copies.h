@@ -1,0 +1,59 @@
+#pragma once
+
+// Rectangles of textures scaled and tinted once, for the software renderer, whose scaling
+// and tinting blitter is several times slower than its plain copy. A copy is made when one
+// rectangle is drawn at one size and tint in two frames in a row (so sizes in animation make
+// none) and dropped after kUnusedFrames frames unused.
+
+#include <SDL.h>
+
+#include <cstdint>
+#include <unordered_map>
+
+namespace engine {
+
+class ScaledCopies {
+ public:
+  static constexpr uint64_t kUnusedFrames = 60;
+  // At most this many pixels are held in copies.
+  static constexpr int64_t kMaxPixels = 16 << 20;
+
+  explicit ScaledCopies(SDL_Renderer* target) : target_(target) {}
+  ~ScaledCopies();
+  ScaledCopies(const ScaledCopies&) = delete;
+  ScaledCopies& operator=(const ScaledCopies&) = delete;
+
+  // A texture of `width` by `height` pixels showing `from` of `source` tinted by `tint`, or
+  // null when there is none (yet).
+  SDL_Texture* Find(SDL_Texture* source, const SDL_Rect& from, int width, int height,
+                    SDL_Color tint);
+  // Ages the copies; old ones go.
+  void NextFrame();
+  // Drops the copies of a source texture that is about to be destroyed.
+  void Forget(SDL_Texture* source);
+  size_t size() const { return copies_.size(); }
+
+ private:
+  struct Key {
+    SDL_Texture* source;
+    int x, y, w, h, width, height;
+    uint32_t tint;
+    bool operator==(const Key&) const = default;
+  };
+  struct Hash {
+    size_t operator()(const Key& k) const;
+  };
+  struct Copy {
+    SDL_Texture* texture = nullptr;  // null while only a candidate
+    uint64_t lastFrame = 0;
+  };
+  SDL_Texture* Make(const Key& key, SDL_Color tint);
+  void Drop(Copy& copy);
+
+  SDL_Renderer* target_;
+  std::unordered_map<Key, Copy, Hash> copies_;
+  uint64_t frame_ = 1;
+  int64_t pixels_ = 0;
+};
+
+}  // namespace engine

@@ -1,0 +1,66 @@
+#pragma once
+
+// The application's window on SDL2: a resizable window of the configured screen size whose
+// renderer draws every frame in the render phase. Its events become the engine's: closing
+// quits; focus changes, minimising and restoring are the application's focus and pause
+// notifications; a left click or a touch is a tap at that point; Escape (and the Android
+// back key) is the back key; typed text goes to the focused input field. The screen's size
+// follows the window's, so root canvases fit it.
+
+#include <memory>
+#include <string>
+
+#include "engine/render/renderer.h"
+#include "engine/window/frame_pacer.h"
+#include "engine/window/window_options.h"
+
+struct SDL_Window;
+struct SDL_Renderer;
+union SDL_Event;
+
+namespace engine {
+
+class Window {
+ public:
+  // A window of Screen::width() by Screen::height() with the title given; null, with one
+  // error line, when there is no display.
+  static std::unique_ptr<Window> Open(const std::string& title);
+  ~Window();
+  Window(const Window&) = delete;
+  Window& operator=(const Window&) = delete;
+
+  // Runs frames at the display's pace until the application quits (or the options' frame
+  // count), then writes the options' screenshot. The result is the program's exit status:
+  // 0, or 1 when the screenshot is not written.
+  int Run(const WindowOptions& options = {});
+  // One frame: the events since the last one, the engine's tick with the measured delta time
+  // (drawing in its render phase), showing it. False once the application quits.
+  bool RunFrame();
+  // Hands the events since the last call to the engine; false once the application quits.
+  // RunFrame does it; code that ticks the engine itself (tests on the manual clock) calls it.
+  bool PumpEvents();
+  // What the window shows now, as a PNG file.
+  bool SaveScreenshot(const std::string& path);
+
+  Renderer& renderer() { return *renderer_; }
+  SDL_Window* sdlWindow() const { return window_; }
+  const FramePacer& pacer() const { return pacer_; }
+
+ private:
+  Window(SDL_Window* window, SDL_Renderer* target, FramePacer pacer);
+  void Present();
+  void Handle(const SDL_Event& event);
+  void FollowWindowSize();
+  // A point of the window (SDL's coordinates, from the top left) as a screen point.
+  void TapAtWindowPoint(float x, float y);
+
+  SDL_Window* window_;
+  SDL_Renderer* target_;
+  std::unique_ptr<Renderer> renderer_;
+  FramePacer pacer_;
+  uint64_t renderHook_ = 0;
+  bool minimized_ = false;
+  bool focused_ = true;  // as a new window is; only changes are told
+};
+
+}  // namespace engine

@@ -1,0 +1,86 @@
+#include <SDL_mixer.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <memory>
+
+#include "engine/audio/audio_mixer.h"
+#include "engine/audio/audio_source.h"
+#include "engine/audio/sdl_audio_backend.h"
+#include "engine/core/game_object.h"
+#include "tests/support/engine_fixture.h"
+
+namespace {
+using namespace engine;
+using Clock = std::chrono::steady_clock;
+
+// Real playing on SDL's dummy device, which consumes sound in real time without a speaker.
+class SdlAudioTest : public porrel::testing::EngineTest {
+ protected:
+  void SetUp() override {
+    EngineTest::SetUp();
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    auto backend = SdlAudioBackend::Open();
+    ASSERT_NE(backend, nullptr);
+    Audio::SetBackend(std::move(backend));
+    std::string why;
+    clip = AudioClip::LoadWavFile(
+        porrel::testing::SourceDir() / "tests/fixtures/content/base/audio/beep.wav", &why);
+    ASSERT_NE(clip, nullptr) << why;
+    source = GameObject::Create("speaker")->AddComponent<AudioSource>();
+    source->SetPlayOnAwake(false);
+    source->SetClip(clip.get());
+  }
+  void TearDown() override {
+    Audio::SetBackend(nullptr);
+    EngineTest::TearDown();
+  }
+  std::unique_ptr<AudioClip> clip;  // half a second
+  AudioSource* source = nullptr;
+};
+
+TEST_F(SdlAudioTest, AClipPlaysThenStopsAtItsLength) {
+  const auto start = Clock::now();
+  source->Play();
+  EXPECT_TRUE(source->isPlaying());
+  ASSERT_TRUE(RunUntil([&] { return !source->isPlaying(); }, 5));
+  const double took = std::chrono::duration<double>(Clock::now() - start).count();
+  EXPECT_GE(took, 0.45) << "the whole clip sounded";
+  EXPECT_LT(took, 2.0);
+}
+
+TEST_F(SdlAudioTest, StopAndLoopFollowTheChannel) {
+  source->SetLoop(true);
+  source->Play();
+  const auto start = Clock::now();
+  bool playedThrough = true;
+  RunUntil([&] {
+    playedThrough = playedThrough && source->isPlaying();
+    return Clock::now() - start > std::chrono::milliseconds(800);
+  });
+  EXPECT_TRUE(playedThrough) << "a looping clip goes on past its length";
+  source->SetLoop(false);
+  EXPECT_TRUE(RunUntil([&] { return !source->isPlaying(); }, 3)) << "ends with its pass";
+  source->Play();
+  source->Stop();
+  EXPECT_FALSE(source->isPlaying());
+}
+
+TEST_F(SdlAudioTest, TheMixersExposedVolumesApply) {
+  AudioMixer mixer;
+  mixer.ExposeParameter("MasterVolume", 0);
+  Audio::SetOutputMixer(&mixer);
+  source->SetVolume(0.5f);
+  source->Play();
+  Frames(1);
+  auto& backend = static_cast<SdlAudioBackend&>(Audio::backend());
+  const int channel = backend.channelOf(1);
+  ASSERT_GE(channel, 0);
+  EXPECT_EQ(Mix_Volume(channel, -1), MIX_MAX_VOLUME / 2);
+  mixer.SetFloat("MasterVolume", -80);
+  Frames(1);
+  EXPECT_EQ(Mix_Volume(channel, -1), 0);
+}
+
+}  // namespace
