@@ -11,10 +11,10 @@
 #include "engine/core/scene.h"
 #include "engine/core/settings.h"
 #include "game/board/board_controller.h"
-#include "game/controller/card_lane_controller.h"
 #include "game/controller/game_controller.h"
-#include "game/controller/new_customer_view_controller.h"
-#include "game/controller/order_controller.h"
+#include "game/lane/card_lane_controller.h"
+#include "game/orders/new_customer_view_controller.h"
+#include "game/orders/order_controller.h"
 #include "online/client/game_client.h"
 #include "ui_toolkit/sprites/sprite_library.h"
 

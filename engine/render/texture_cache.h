@@ -5,7 +5,7 @@
 #include <string>
 #include <unordered_map>
 
-#include "engine/content/assets.h"
+#include "engine/assets/assets.h"
 
 struct SDL_Renderer;
 struct SDL_Texture;

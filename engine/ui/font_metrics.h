@@ -8,7 +8,7 @@
 
 #include <memory>
 
-#include "engine/content/assets.h"
+#include "engine/assets/assets.h"
 
 namespace engine {
 

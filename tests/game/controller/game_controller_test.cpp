@@ -188,8 +188,8 @@ TEST_F(GameControllerTest, TheLargestLevelInAMirroredPatternWithSideStacksIsWonB
   EXPECT_EQ(finishes(), 1);
   EXPECT_GE(game->Score, entry.Goal);
   EXPECT_TRUE(game->GoalCleared);
-  EXPECT_EQ(client->CurrentLevel, kLevel) << "the last level: every level is marked cleared";
-  EXPECT_EQ(engine::Settings::GetInt(GameClient::kAllLevelClearedKey, 0), 1);
+  EXPECT_EQ(client->CurrentLevel, kLevel + 1) << "the 999-tile level comes after it";
+  EXPECT_EQ(engine::Settings::GetInt(GameClient::kAllLevelClearedKey, 0), 0);
   EXPECT_EQ(Sent("LAST_COMPLETED_LEVEL_4"), 1);
 }
 

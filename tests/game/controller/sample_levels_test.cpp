@@ -11,7 +11,7 @@
 #include "engine/content/content.h"
 #include "engine/core/log.h"
 #include "game/board/board_controller.h"
-#include "game/controller/order_controller.h"
+#include "game/orders/order_controller.h"
 #include "tests/game/controller/game_test.h"
 #include "ui_toolkit/sprites/sprite_library.h"
 
