@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/content/content.h"
+#include "engine/core/engine.h"
 #include "engine/core/file_io.h"
 #include "engine/core/settings.h"
 #include "engine/flow/flow_graph.h"
@@ -30,6 +31,12 @@ std::optional<std::string> FileLocalizer::Localize(
 
 void ScreensTest::SetUp() {
   EngineTest::SetUp();
+  Restart();
+}
+
+void ScreensTest::Restart() {
+  engine::Engine::Reset();
+  sounds.clear();
   ASSERT_TRUE(engine::Content::Initialize(SourceDir() / "content"));
   engine::GameObject::Create("EventSystem")->AddComponent<engine::EventSystem>();
   engine::GameObject::Create("SoundManager")->AddComponent<Tovrin::SoundManager>();

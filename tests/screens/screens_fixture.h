@@ -43,6 +43,8 @@ class ScreensTest : public EngineTest {
  protected:
   void SetUp() override;
   void TearDown() override;
+  // A clean engine again, with the same content, texts and sound manager, for a table of cases.
+  void Restart();
 
   // A game client on a table with one level for each goal, standing at `level`.
   Tovrin::Common::GameClient* MakeClient(const std::vector<int>& goals, int level);

@@ -115,9 +115,7 @@ TEST_F(ConfirmScreenTest, EveryWayOfClosingSendsOnCancelLastAndHidingSendsNothin
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    engine::Engine::Reset();
-    ASSERT_TRUE(engine::Content::Initialize(porrel::testing::SourceDir() / "content"));
-    engine::GameObject::Create("EventSystem")->AddComponent<engine::EventSystem>();
+    Restart();
     heard.clear();
     engine::Fsm* fsm = OpenFromGraph();
     NotificationScreenController* dialog = NotificationScreenController::Current();

@@ -64,9 +64,7 @@ TEST_F(LoginScreenTest, TheMailButtonOpensTheSupportMailNamingTheDevice) {
 TEST_F(LoginScreenTest, ASupportAddressThatIsNoMailboxOpensNothing) {
   for (const char* address : {"", "help@porrel.test?bcc=all@porrel.test", "no mailbox"}) {
     SCOPED_TRACE(address);
-    engine::Engine::Reset();
-    ASSERT_TRUE(engine::Content::Initialize(porrel::testing::SourceDir() / "content"));
-    engine::GameObject::Create("EventSystem")->AddComponent<engine::EventSystem>();
+    Restart();
     Configure(address);
     log.Clear();
     OpenScreen<LoginScreenController>();

@@ -69,8 +69,7 @@ TEST_F(SplashScreenTest, TheSliderPercentageIsClampedByBothActions) {
       {1.7f, 1}, {-0.2f, 0}, {std::numeric_limits<float>::quiet_NaN(), 0}, {0.25f, 0.25f}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.given);
-    engine::Engine::Reset();
-    ASSERT_TRUE(engine::Content::Initialize(porrel::testing::SourceDir() / "content"));
+    Restart();
     // The open action, then the slider action in the next state.
     engine::Fsm* fsm = RunGraph(R"({"start": "Open", "events": ["GO"], "variables": [
         {"name": "p", "type": "Float"}, {"name": "show", "type": "Bool", "value": true}],
@@ -97,8 +96,7 @@ TEST_F(SplashScreenTest, TheSliderPercentageIsClampedByBothActions) {
 TEST_F(SplashScreenTest, TheMessageActionDrawsAtTheNextSlowUpdateOrEveryFrame) {
   for (const bool everyFrame : {false, true}) {
     SCOPED_TRACE(everyFrame);
-    engine::Engine::Reset();
-    ASSERT_TRUE(engine::Content::Initialize(porrel::testing::SourceDir() / "content"));
+    Restart();
     Open("Loading");
     Frames(3);  // just after a slow update
     engine::Fsm* fsm = RunGraph(std::string(R"({"start": "Wait", "events": ["GO"], "states": [
