@@ -37,7 +37,8 @@ void InnerGameFooterScreenController::Start() {
   for (const PowerUpButton& button : kButtons) {
     PowerUpViewController* view = ViewOf(button);
     if (!view) continue;
-    (powerUps->*button.counts).Add(view, &PowerUpViewController::SetPowerQty);
+    subscriptions_.emplace_back(
+        button.counts, (powerUps->*button.counts).Add(view, &PowerUpViewController::SetPowerQty));
     // The level was set up before this first frame: its counts have gone by.
     view->SetPowerQty(powerUps->*button.usage);
   }
@@ -48,9 +49,8 @@ void InnerGameFooterScreenController::OnDestroy() {
   // Also from power-ups going in the same frame: their events live until their memory goes.
   PowerUpController* powerUps = powerUps_.get();
   if (!powerUps) return;
-  for (const PowerUpButton& button : kButtons)
-    if (PowerUpViewController* view = ViewOf(button))
-      (powerUps->*button.counts).Remove(view, &PowerUpViewController::SetPowerQty);
+  for (const auto& [counts, subscription] : subscriptions_)
+    (powerUps->*counts).Remove(subscription);
 }
 
 PowerUpViewController* InnerGameFooterScreenController::ViewOf(const PowerUpButton& button) const {

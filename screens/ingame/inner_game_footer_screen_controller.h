@@ -4,6 +4,8 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "engine/flow/variables.h"
 #include "game/controller/power_up_controller.h"
@@ -46,8 +48,10 @@ class InnerGameFooterScreenController
   Porrel::PowerUpViewController* ViewOf(const PowerUpButton& button) const;
 
   Porrel::GameServices game_{this};
-  // The power-ups subscribed to.
+  // The power-ups subscribed to, and the subscriptions of the buttons' views (which the
+  // lookup no longer finds once they are being destroyed).
   engine::Ref<Porrel::PowerUpController> powerUps_;
+  std::vector<std::pair<CountEvent, engine::Subscription>> subscriptions_;
 };
 
 class OpenInnerGameFooterScreen : public Porrel::OpenScreenAction<InnerGameFooterScreenController> {

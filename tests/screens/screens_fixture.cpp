@@ -6,12 +6,31 @@
 #include "engine/core/engine.h"
 #include "engine/core/file_io.h"
 #include "engine/core/settings.h"
+#include "engine/flow/action.h"
 #include "engine/flow/flow_graph.h"
 #include "engine/ui/event_system.h"
 #include "engine/ui/text_renderer.h"
 #include "sound/sound_manager.h"
 
 namespace porrel::testing {
+
+std::vector<std::string> heard;
+
+namespace {
+class Hear : public engine::FsmStateAction {
+ public:
+  std::string what;
+  template <class V>
+  void VisitFields(V& v) {
+    v("what", what);
+  }
+  void OnEnter() override {
+    heard.push_back(what);
+    Finish();
+  }
+};
+ENGINE_REGISTER_ACTION(Hear, "Tests.Hear");
+}  // namespace
 
 FileLocalizer::FileLocalizer(const std::string& file) {
   const auto bytes = engine::ReadFileBytes(SourceDir() / "content/base/localization" / file);
@@ -37,6 +56,7 @@ void ScreensTest::SetUp() {
 void ScreensTest::Restart() {
   engine::Engine::Reset();
   sounds.clear();
+  heard.clear();
   ASSERT_TRUE(engine::Content::Initialize(SourceDir() / "content"));
   engine::GameObject::Create("EventSystem")->AddComponent<engine::EventSystem>();
   engine::GameObject::Create("SoundManager")->AddComponent<Tovrin::SoundManager>();
@@ -47,9 +67,12 @@ void ScreensTest::Restart() {
 }
 
 void ScreensTest::TearDown() {
-  // A screen that misses a child or a service says so; the sample content lacks none.
+  // A screen that misses a child or a service says so; the sample content lacks none. (The game
+  // itself warns of its analytics, which have no server here.)
   for (const engine::LogEntry& entry : log.entries())
-    EXPECT_EQ(entry.level, engine::LogLevel::Info) << entry.message;
+    EXPECT_FALSE(entry.level != engine::LogLevel::Info &&
+                 entry.message.find("HTTP client is not started") == std::string::npos)
+        << entry.message;
   Tovrin::Localizable::RemoveLocalizer(&english);
   EngineTest::TearDown();
 }

@@ -38,6 +38,10 @@ class FileLocalizer : public Tovrin::Localizables::ILocalizer {
   std::map<std::string, std::string> texts_;
 };
 
+// What the graph action "Tests.Hear" wrote down (its field `what`) since the test began: the
+// events of a screen, in the order they reached the graph.
+extern std::vector<std::string> heard;
+
 // The sample content with its English texts, and a sound manager whose posts are recorded.
 class ScreensTest : public EngineTest {
  protected:

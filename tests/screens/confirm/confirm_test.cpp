@@ -8,7 +8,6 @@
 #include "engine/core/engine.h"
 #include "engine/core/scene.h"
 #include "engine/core/time.h"
-#include "engine/flow/action.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/event_system.h"
 #include "screens/confirm/notification_screen_controller.h"
@@ -16,32 +15,12 @@
 #include "tests/support/game_server.h"
 
 namespace {
+using porrel::testing::heard;
 using Tovrin::Common::UI::NotificationScreenController;
 using UIToolKit::UIScreenState;
 
-std::vector<std::string> heard;
-
-// Writes down the graph's state: which events of the dialog arrived, in order.
-class Hear : public engine::FsmStateAction {
- public:
-  std::string what;
-  template <class V>
-  void VisitFields(V& v) {
-    v("what", what);
-  }
-  void OnEnter() override {
-    heard.push_back(what);
-    Finish();
-  }
-};
-ENGINE_REGISTER_ACTION(Hear, "Tests.Hear");
-
 class ConfirmScreenTest : public porrel::testing::ScreensTest {
  protected:
-  void SetUp() override {
-    ScreensTest::SetUp();
-    heard.clear();
-  }
   // A graph that opens a dialog with every button and hears its events.
   engine::Fsm* OpenFromGraph() {
     engine::Fsm* fsm = RunGraph(R"({"start": "Open",
@@ -116,7 +95,6 @@ TEST_F(ConfirmScreenTest, EveryWayOfClosingSendsOnCancelLastAndHidingSendsNothin
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Restart();
-    heard.clear();
     engine::Fsm* fsm = OpenFromGraph();
     NotificationScreenController* dialog = NotificationScreenController::Current();
     ASSERT_NE(dialog, nullptr);
