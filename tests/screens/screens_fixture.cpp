@@ -105,13 +105,13 @@ engine::Fsm* ScreensTest::RunGraph(const std::string& text) {
   return component->Fsm();
 }
 
-std::string ScreensTest::TextOf(const engine::GameObject* child) {
+std::string TextOf(const engine::GameObject* child) {
   if (!child) return "<none>";
   auto* label = child->GetComponent<engine::TextLabel>();
   return label ? label->text() : "<no text>";
 }
 
-bool ScreensTest::Tap(const engine::GameObject* object) {
+bool TapObject(const engine::GameObject* object) {
   const engine::Vector3 at = object->transform()->position();
   return engine::Input::Tap({at.x, at.y}) == object;
 }

@@ -42,6 +42,11 @@ class FileLocalizer : public Tovrin::Localizables::ILocalizer {
 // events of a screen, in the order they reached the graph.
 extern std::vector<std::string> heard;
 
+// The text of a screen's child ("<none>" for a missing child).
+std::string TextOf(const engine::GameObject* child);
+// Taps the object where it shows; true when the tap reached it.
+bool TapObject(const engine::GameObject* object);
+
 // The sample content with its English texts, and a sound manager whose posts are recorded.
 class ScreensTest : public EngineTest {
  protected:
@@ -62,10 +67,6 @@ class ScreensTest : public EngineTest {
   }
   // A graph of that text running on a new object from the next frame on.
   engine::Fsm* RunGraph(const std::string& text);
-  // The text of a bracketed child of the live screen.
-  static std::string TextOf(const engine::GameObject* child);
-  // Taps the object where it shows; true when the tap reached it.
-  static bool Tap(const engine::GameObject* object);
 
   engine::LogCapture log;
   std::vector<std::string> sounds;

@@ -16,6 +16,8 @@
 
 namespace {
 using porrel::testing::heard;
+using porrel::testing::TapObject;
+using porrel::testing::TextOf;
 using Tovrin::Common::UI::NotificationScreenController;
 using UIToolKit::UIScreenState;
 
@@ -79,11 +81,11 @@ TEST_F(ConfirmScreenTest, EveryWayOfClosingSendsOnCancelLastAndHidingSendsNothin
     std::vector<std::string> heard;
   };
   const Case cases[] = {
-      {"OK", [](engine::Fsm*) { EXPECT_TRUE(Tap(Child("[Ok btn]"))); }, {"accept", "cancel"}},
+      {"OK", [](engine::Fsm*) { EXPECT_TRUE(TapObject(Child("[Ok btn]"))); }, {"accept", "cancel"}},
       {"second OK",
-       [](engine::Fsm*) { EXPECT_TRUE(Tap(Child("[Ok Other btn]"))); },
+       [](engine::Fsm*) { EXPECT_TRUE(TapObject(Child("[Ok Other btn]"))); },
        {"other", "cancel"}},
-      {"Cancel", [](engine::Fsm*) { EXPECT_TRUE(Tap(Child("[Cancel btn]"))); }, {"cancel"}},
+      {"Cancel", [](engine::Fsm*) { EXPECT_TRUE(TapObject(Child("[Cancel btn]"))); }, {"cancel"}},
       {"back key", [](engine::Fsm*) { engine::Input::BackKey(), Frames(1); }, {"cancel"}},
       {"close action", [](engine::Fsm* fsm) { fsm->Event("CLOSE"); }, {"cancel"}},
       {"close action at once", [](engine::Fsm* fsm) { fsm->Event("CLOSE_NOW"); }, {"cancel"}},
@@ -134,7 +136,7 @@ TEST_F(ConfirmScreenTest, AButtonWithoutACallbackStillSoundsAndCloses) {
   option.showAcceptBtn = true;
   OpenScreen<NotificationScreenController>(option);
   ShowFully();
-  EXPECT_TRUE(Tap(Child("[Ok btn]")));
+  EXPECT_TRUE(TapObject(Child("[Ok btn]")));
   EXPECT_EQ(sounds, std::vector<std::string>{"BtnSFX"});
   EXPECT_TRUE(NotificationScreenController::Current()->closing());
 }
@@ -174,7 +176,7 @@ TEST_F(ConfirmScreenTest, APresetReplacesTheOpenDialogAndIgnoresTheBackKey) {
   EXPECT_EQ(Dialogs(), 1);
 
   // OK starts the whole start-up again.
-  EXPECT_TRUE(Tap(Child("[Ok btn]")));
+  EXPECT_TRUE(TapObject(Child("[Ok btn]")));
   Frames(2);
   EXPECT_EQ(engine::SceneManager::GetActiveScene()->name(), "Splash Scene");
   log.Clear();  // the splash scene's game client has no table here
@@ -189,7 +191,7 @@ TEST_F(ConfirmScreenTest, TheUnauthorizedPresetQuitsAndFallsBackToItsDefaultText
   EXPECT_EQ(TextOf(Child("[Message]")), "Unable to Authenticate.");
   EXPECT_EQ(TextOf(Child("[Ok label]")), "OK");
   EXPECT_FALSE(engine::Application::quitRequested());
-  EXPECT_TRUE(Tap(Child("[Ok btn]")));
+  EXPECT_TRUE(TapObject(Child("[Ok btn]")));
   EXPECT_TRUE(engine::Application::quitRequested());
 }
 

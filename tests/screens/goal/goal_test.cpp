@@ -11,6 +11,8 @@
 
 namespace {
 using porrel::testing::heard;
+using porrel::testing::TapObject;
+using porrel::testing::TextOf;
 using Tovrin::Common::GameClient;
 
 class GoalScreenTest : public porrel::testing::ScreensTest {
@@ -78,7 +80,7 @@ TEST_F(GoalScreenTest, TheOutcomeDecidesTheBannerTheLabelTheShownLevelAndThePlay
     EXPECT_EQ(Text("[Goal Level]"), c.level);
     EXPECT_EQ(Text("[Goal Amount]"), c.goal);
     EXPECT_EQ(Text("[Score]"), "12,345");
-    EXPECT_TRUE(Tap((*Goal())["[Play Btn]"]));
+    EXPECT_TRUE(TapObject((*Goal())["[Play Btn]"]));
     EXPECT_EQ(heard, std::vector<std::string>{c.plays});
     EXPECT_TRUE(Goal()->closing()) << "the screen fades out after the event";
     EXPECT_EQ(sounds,
@@ -108,7 +110,7 @@ TEST_F(GoalScreenTest, APlayWithoutCallbacksStillSounds) {
   EndLevel(4, 0, true, 100);
   OpenScreen<GameOverScreenController>();
   Frames(40);
-  EXPECT_TRUE(Tap((*Goal())["[Play Btn]"]));
+  EXPECT_TRUE(TapObject((*Goal())["[Play Btn]"]));
   EXPECT_EQ(sounds, (std::vector<std::string>{"MatchWinSFX", "BtnSFX"}));
   EXPECT_FALSE(Goal()->closing());
 }

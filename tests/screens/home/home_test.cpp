@@ -12,6 +12,8 @@
 #include "tests/screens/screens_fixture.h"
 
 namespace {
+using porrel::testing::TapObject;
+using porrel::testing::TextOf;
 using Tovrin::Common::GameClient;
 
 class HomeScreenTest : public porrel::testing::ScreensTest {
@@ -61,7 +63,7 @@ TEST_F(HomeScreenTest, PlaySoundsTheButtonAndLoadsTheGameScene) {
   MakeClient({1500}, 1);
   OpenScreen<HomeScreenController>();
   Frames(40);
-  EXPECT_TRUE(Tap((*HomeScreenController::Current())["[Play Btn]"]));
+  EXPECT_TRUE(TapObject((*HomeScreenController::Current())["[Play Btn]"]));
   EXPECT_EQ(sounds, std::vector<std::string>{"BtnSFX"});
   Frames(2);
   EXPECT_EQ(engine::SceneManager::GetActiveScene()->name(), "Game Scene");

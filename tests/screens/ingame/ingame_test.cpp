@@ -15,6 +15,8 @@
 #include "tests/screens/screens_fixture.h"
 
 namespace {
+using porrel::testing::TapObject;
+using porrel::testing::TextOf;
 using Header = InnerGameHeaderScreenController;
 using Footer = InnerGameFooterScreenController;
 using porrel::testing::heard;
@@ -113,7 +115,7 @@ TEST_F(InGameScreensTest, ATapWithAUseLeftRunsThePowerUpThroughTheGameGraph) {
   Frames(60);
   engine::Fsm* flow = game->GetComponent<engine::FlowGraph>()->Fsm();
   ASSERT_EQ(flow->ActiveStateName(), "Playing");
-  EXPECT_TRUE(Tap(FooterChild("[Shuffle Power]")));
+  EXPECT_TRUE(TapObject(FooterChild("[Shuffle Power]")));
   EXPECT_EQ(powerUps->ShufflePowerupUsage, 0);
   EXPECT_EQ(Badge("[Shuffle Power]"), "0");
   EXPECT_FALSE(FooterChild("[Shuffle Power]")->GetComponent<engine::Button>()->interactable());

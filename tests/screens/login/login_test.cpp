@@ -12,6 +12,7 @@
 #include "tests/screens/screens_fixture.h"
 
 namespace {
+using porrel::testing::TapObject;
 using Tovrin::Common::UI::LoginScreenController;
 
 class LoginScreenTest : public porrel::testing::ScreensTest {
@@ -29,7 +30,7 @@ class LoginScreenTest : public porrel::testing::ScreensTest {
   // Taps the button once the screen has faded in.
   void TapWhenShown(const char* name) {
     Frames(40);
-    EXPECT_TRUE(Tap(Child(name))) << name;
+    EXPECT_TRUE(TapObject(Child(name))) << name;
   }
 };
 

@@ -11,6 +11,7 @@
 #include "tests/screens/screens_fixture.h"
 
 namespace {
+using porrel::testing::TextOf;
 using Tovrin::Vesko::UI::SplashScreenController;
 using UIToolKit::UIScreenState;
 
