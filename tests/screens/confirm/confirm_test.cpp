@@ -131,6 +131,14 @@ TEST_F(ConfirmScreenTest, TheOptionIsDrawnWithDefaultLabels) {
   EXPECT_EQ(NotificationScreenController::Current()->state(), UIScreenState::Appeared);
 }
 
+TEST_F(ConfirmScreenTest, AFailedLoadIsItsOwnLineAndNoDialog) {
+  NotificationScreenController::Open("Missing Screen", {}, true, nullptr);
+  Frames(2);
+  EXPECT_EQ(NotificationScreenController::Current(), nullptr);
+  EXPECT_EQ(log.Count("Cannot load NotitifationScreen addressable bundle Missing Screen"), 1u);
+  log.Clear();
+}
+
 TEST_F(ConfirmScreenTest, AButtonWithoutACallbackStillSoundsAndCloses) {
   Tovrin::Common::UI::NotificationScreenOption option;
   option.showAcceptBtn = true;
