@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/game_object.h"
+#include "engine/core/scene.h"
 #include "engine/core/time.h"
 #include "engine/ui/selectable.h"
 #include "screens/splash/loading_screen_controller.h"
@@ -127,6 +129,14 @@ TEST_F(SplashScreenTest, AnOpenOfTheLiveSplashRedrawsTheMessageButNotTheSlider) 
   EXPECT_TRUE((*splash)["[Slider]"]->activeSelf());
   EXPECT_FLOAT_EQ(Slider()->value(), 0.5f);
   EXPECT_GE(splash->dotCount, 0);
+}
+
+TEST_F(SplashScreenTest, AtItsFirstFrameTheInputMovesIntoTheActiveScene) {
+  engine::GameObject* input = engine::GameObject::Find("EventSystem");
+  engine::DontDestroyOnLoad(input);
+  ASSERT_NE(input->scene(), engine::SceneManager::GetActiveScene());
+  Open("Checking server");
+  EXPECT_EQ(input->scene(), engine::SceneManager::GetActiveScene());
 }
 
 TEST_F(SplashScreenTest, TheLoadingScreenFadesInFromItsTemplate) {
