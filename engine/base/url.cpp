@@ -2,14 +2,14 @@
 
 namespace engine {
 
-std::string EscapeUrlComponent(std::string_view text) {
+std::string EscapeUrlComponent(std::string_view text, std::string_view alsoKeep) {
   static constexpr char kHex[] = "0123456789ABCDEF";
   std::string out;
   out.reserve(text.size());
   for (unsigned char c : text) {
     const bool unreserved = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
                             (c >= '0' && c <= '9') || c == '-' || c == '_' || c == '.' || c == '~';
-    if (unreserved) {
+    if (unreserved || (c < 0x80 && alsoKeep.find(static_cast<char>(c)) != std::string_view::npos)) {
       out += static_cast<char>(c);
     } else {
       out += '%';

@@ -9,8 +9,8 @@ namespace engine {
 
 // Percent-escapes every byte but the unreserved ones (letters, digits, "-", "_", ".", "~"), with
 // upper-case hex, so the text can stand in a query or a mailto subject. UTF-8 is escaped byte
-// by byte ("Café" -> "Caf%C3%A9").
-std::string EscapeUrlComponent(std::string_view text);
+// by byte ("Café" -> "Caf%C3%A9"). The ASCII characters of `alsoKeep` stay as they are too.
+std::string EscapeUrlComponent(std::string_view text, std::string_view alsoKeep = {});
 
 // The scheme of an address (the letters before the first ':', lower-cased), or "" when it has
 // none that is well formed.

@@ -13,6 +13,11 @@ ENGINE_STATIC_RESET(GameClient::InitializeStatic);
 
 void GameClient::InitializeStatic() { Current.Reset(); }
 
+GameClient::ScreenHooks& GameClient::defaultScreens() {
+  static ScreenHooks hooks;
+  return hooks;
+}
+
 void GameClient::Awake() {
   Component::Awake();
   if (!engine::ClaimCurrent(Current, this, gameObject())) return;

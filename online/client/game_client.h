@@ -79,10 +79,17 @@ class GameClient : public engine::Component, public Tovrin::Vesko::Logic::Player
   using ErrorCallback = std::function<void(const std::string&)>;
   static constexpr int kRequestTimeoutSeconds = 10;
 
+  // What the two hooks of every new client open; the dialog screens fill it when their
+  // library loads.
+  struct ScreenHooks {
+    std::function<void()> serverMaintenance;
+    std::function<void()> unauthorized;
+  };
+  static ScreenHooks& defaultScreens();
   // Opens the server-maintenance screen; without one, a warning line.
-  std::function<void()> openServerMaintenanceScreen;
+  std::function<void()> openServerMaintenanceScreen = defaultScreens().serverMaintenance;
   // Opens the screen that tells of a failed authentication; without one, a warning line.
-  std::function<void()> openUnauthorizedScreen;
+  std::function<void()> openUnauthorizedScreen = defaultScreens().unauthorized;
 
   void SetServerVariables(std::string ip, int32_t httpPort, int32_t socketPort, std::string httpDNS,
                           std::string socketDNS);

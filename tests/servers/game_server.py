@@ -149,6 +149,7 @@ class Control:
         "garbageBody": "the garbage text (default: not a wire string)",
         "faultPath": "timeout, fail500 and garbage count only requests to this path (null: all)",
         "unauthorizedOnce": "true: the next message answers ERR_UNAUTHORIZED",
+        "maintenanceLogins": "the next N logins answer ERR_SERVER_MAINTENANCE",
         "dropServerTime": "true: replies carry no responseServerTime",
         "serverTimeOffsetMs": "the server clock runs this far ahead of the real one",
         "serverTime": "a fixed server time (ISO 8601), or null for the clock",
@@ -171,6 +172,7 @@ class Control:
         self.garbage_body = "this is not a packet"
         self.fault_path = None
         self.unauthorized_once = False
+        self.maintenance_logins = 0
         self.drop_server_time = False
         self.server_time_offset_ms = 0.0
         self.server_time = None
@@ -198,7 +200,8 @@ class Control:
             "timeout": self.timeout, "timeoutSeconds": self.timeout_seconds,
             "fail500": self.fail500, "garbage": self.garbage, "garbageBody": self.garbage_body,
             "faultPath": self.fault_path,
-            "unauthorizedOnce": self.unauthorized_once, "dropServerTime": self.drop_server_time,
+            "unauthorizedOnce": self.unauthorized_once, "maintenanceLogins": self.maintenance_logins,
+            "dropServerTime": self.drop_server_time,
             "serverTimeOffsetMs": self.server_time_offset_ms,
             "serverTime": self.server_time.isoformat() if self.server_time else None,
             "playerFields": self.player_fields, "serverList": self.server_list,
@@ -235,7 +238,8 @@ class GameState:
             self.requests = []
         c = self.control
         for key, attribute in (("timeout", "timeout"), ("fail500", "fail500"),
-                               ("garbage", "garbage"), ("heartbeatStatus", "heartbeat_status")):
+                               ("garbage", "garbage"), ("heartbeatStatus", "heartbeat_status"),
+                               ("maintenanceLogins", "maintenance_logins")):
             if key in settings:
                 setattr(c, attribute, int(settings[key]))
         if "timeoutSeconds" in settings:
@@ -378,6 +382,9 @@ def login_reply(state, message, player):
 
 
 def handle_login(state, message):
+    if state.control.maintenance_logins > 0:
+        state.control.maintenance_logins -= 1
+        raise Rejected("ERR_SERVER_MAINTENANCE")
     kind = message.get("_class")
     key = credentials(message)
     if kind == GAME_REQUEST + "RequestLogin":

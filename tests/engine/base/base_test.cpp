@@ -186,6 +186,9 @@ TEST(Url, ComponentEscapingKeepsOnlyTheUnreservedBytes) {
       {"a-b_c.d~e", "a-b_c.d~e"},         {"", ""},
   };
   for (auto [plain, escaped] : cases) EXPECT_EQ(engine::EscapeUrlComponent(plain), escaped);
+  // Characters kept on request stay; a byte above ASCII is escaped whatever is asked.
+  EXPECT_EQ(engine::EscapeUrlComponent("(a*b) c", "()*"), "(a*b)%20c");
+  EXPECT_EQ(engine::EscapeUrlComponent("\xC3\xA9", "\xC3"), "%C3%A9");
 }
 
 }  // namespace

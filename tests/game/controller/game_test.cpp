@@ -5,6 +5,7 @@
 #include "engine/flow/action.h"
 #include "engine/ui/event_system.h"
 #include "game/board/board_controller.h"
+#include "screens/goal/game_over_screen_controller.h"
 
 namespace porrel::testing {
 namespace {
@@ -73,6 +74,9 @@ std::vector<Porrel::Card*> GameTest::Uncovered() const {
 }
 
 void GameTest::StartLevel() {
+  // The goal screen of a level that ended would cover the new board.
+  if (GameOverScreenController* goal = GameOverScreenController::Current())
+    goal->CloseImmediately();
   game->RestartGame();
   for (int i = 0; i < 600 && Uncovered().empty(); ++i) Frames(1);
   ASSERT_FALSE(Uncovered().empty()) << "the board was laid out";
