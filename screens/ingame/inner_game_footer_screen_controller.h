@@ -8,7 +8,8 @@
 #include <vector>
 
 #include "engine/flow/variables.h"
-#include "game/controller/power_up_controller.h"
+#include "game/powerups/power_up_controller.h"
+#include "game/powerups/power_up_view_controller.h"
 #include "screens/actions/screen_actions.h"
 #include "screens/template/game_services.h"
 #include "screens/template/screen_template.h"

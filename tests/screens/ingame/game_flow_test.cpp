@@ -9,7 +9,7 @@
 #include "engine/ui/event_system.h"
 #include "engine/ui/selectable.h"
 #include "game/board/card.h"
-#include "game/controller/power_up_controller.h"
+#include "game/powerups/power_up_controller.h"
 #include "screens/goal/game_over_screen_controller.h"
 #include "screens/home/home_screen_controller.h"
 #include "screens/ingame/bare_screens.h"

@@ -8,7 +8,7 @@
 #include "engine/flow/flow_graph.h"
 #include "engine/ui/selectable.h"
 #include "game/controller/game_controller.h"
-#include "game/controller/power_up_controller.h"
+#include "game/powerups/power_up_controller.h"
 #include "screens/ingame/bare_screens.h"
 #include "screens/ingame/inner_game_footer_screen_controller.h"
 #include "screens/ingame/inner_game_header_screen_controller.h"
