@@ -97,6 +97,23 @@ std::unique_ptr<Object> LoadFont(AssetSource& source) {
   return font;
 }
 
+// The rich text renderer's font: {"font": {"asset": address}} names the font file it draws with,
+// which is loaded first and held as long as the font asset.
+std::unique_ptr<Object> LoadFontAsset(AssetSource& source) {
+  AssetSource::Reader r(source);
+  const Json& doc = source.json;
+  r.CheckKeys(doc, {"font"});
+  Ref<Font> file;
+  {
+    JsonReader::Step step(r, "font");
+    r.ReadValue(r.Member(doc, "font"), MakeFieldRef(file));
+  }
+  auto asset = std::make_unique<FontAsset>();
+  asset->SetName(source.DefaultName());
+  asset->SetSourceFontFile(file.get());
+  return asset;
+}
+
 std::unique_ptr<Object> LoadMaterial(AssetSource& source) {
   AssetSource::Reader r(source);
   const Json& doc = source.json;
@@ -140,7 +157,10 @@ std::unique_ptr<Object> LoadAudioClip(AssetSource& source) {
                          std::make_unique<TextAsset>()) &&
     AssetKinds::Register("Sprite", {".png"}, false, LoadSprite, std::make_unique<Sprite>()) &&
     AssetKinds::Register("Atlas", {".atlas.json"}, true, LoadAtlas, std::make_unique<Atlas>()) &&
-    AssetKinds::Register("Font", {".ttf", ".otf"}, false, LoadFont, std::make_unique<Font>()) &&
+    AssetKinds::Register("Font", {".ttf", ".otf", ".ttc"}, false, LoadFont,
+                         std::make_unique<Font>()) &&
+    AssetKinds::Register("FontAsset", {".fontasset.json"}, true, LoadFontAsset,
+                         std::make_unique<FontAsset>()) &&
     AssetKinds::Register("Material", {".material.json"}, true, LoadMaterial,
                          std::make_unique<Material>()) &&
     AssetKinds::Register("AudioClip", {".wav"}, false, LoadAudioClip,

@@ -8,10 +8,12 @@
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
 #include "engine/ui/graphic.h"
+#include "engine/ui/text_renderer.h"
 #include "localization/components/font_loading.h"
 #include "localization/components/loc_font.h"
 #include "localization/components/loc_smart_tmp_font.h"
 #include "localization/components/loc_text.h"
+#include "localization/components/loc_tmp_font.h"
 #include "localization/localizable.h"
 #include "tests/support/engine_fixture.h"
 
@@ -197,6 +199,41 @@ TEST_F(LocalizingComponentsTest, AFontLoadCompletingAfterItsComponentWentChanges
   Frames(1);
   engine::Destroy(gone);
   Frames(3);  // no crash, no sanitizer report
+}
+
+TEST_F(LocalizingComponentsTest, ARendererFontValueNamesTheFontAssetAndTheMaterial) {
+  using Tovrin::Localizables::Loc_TMPFont;
+  auto shown = [](GameObject* object) {
+    const auto* label = object->GetComponent<engine::TextLabel>();
+    return std::string(label->font() ? label->font()->name() : "-") + " " +
+           (label->fontSharedMaterial() ? label->fontSharedMaterial()->name() : "-") + " " +
+           (label->font() && label->font()->sourceFontFile()
+                ? label->font()->sourceFontFile()->name()
+                : "-");
+  };
+  auto make = [] {
+    GameObject* object = GameObject::Create("Title", nullptr, engine::TransformKind::Rect);
+    object->AddComponent<engine::TextLabel>()->SetText("Title");
+    auto* font = object->AddComponent<Loc_TMPFont>();
+    font->LocalizeKey = "font.title";
+    font->Source = ELoadSource::FROM_ADDRESSABLE;
+    font->Persistent = false;
+    return object;
+  };
+
+  Localizable::Language.reset();
+  GameObject* early = make();
+  Frames(3);
+  EXPECT_EQ(shown(early), "- - -") << "no language yet: nothing done";
+  EXPECT_TRUE(early->GetComponent<Loc_TMPFont>()) << "and, waiting for a key, it stays";
+
+  Localizable::SetLanguage("loc_en");
+  GameObject* title = make();
+  Frames(4);
+  EXPECT_EQ(shown(title), "Roboto Roboto_Bold Latin");
+  EXPECT_EQ(title->GetComponent<Loc_TMPFont>(), nullptr) << "done, not persistent: it went";
+  EXPECT_EQ(shown(early), "- - -") << "waiting is not looking up again";
+  EXPECT_TRUE(early->GetComponent<Loc_TMPFont>());
 }
 
 TEST(FontChoice, TheEnglishSetIsLettersDigitsUnderscoreSpaceFullStopAndHyphen) {

@@ -8,6 +8,8 @@
 #include "engine/core/scene.h"
 #include "engine/core/settings.h"
 #include "engine/ui/event_system.h"
+#include "engine/ui/text_renderer.h"
+#include "localization/localizable.h"
 #include "screens/home/home_screen_controller.h"
 #include "tests/screens/screens_fixture.h"
 
@@ -85,6 +87,40 @@ TEST_F(HomeScreenTest, AMissingTextLeavesTheLabelEmpty) {
   OpenScreen<HomeScreenController>();
   EXPECT_EQ(Text("[Current Level]"), "");
   EXPECT_EQ(Text("[Goal Amount]"), "1,500");
+  // The play label's font has no text to name it either; it keeps its font.
+  EXPECT_EQ(log.Count("No localizable value that matches :\"font.main\" in localization files."),
+            1u);
+  log.Clear();
+}
+
+TEST_F(HomeScreenTest, ALanguageSwitchChangesThePlayLabelsTextAndFontAndBack) {
+  porrel::testing::FileLocalizer chinese{"cn.json"};
+  Tovrin::Localizable::AddLocalizer(&chinese);
+  MakeClient({1500}, 1);
+  OpenScreen<HomeScreenController>();
+  const engine::GameObject* label =
+      (*HomeScreenController::Current())["[Play Btn]"]->transform()->Find("Label")->gameObject();
+  auto shown = [&] {
+    const auto* text = label->GetComponent<engine::TextLabel>();
+    const engine::FontAsset* font = text->font();
+    const engine::Material* material = text->fontSharedMaterial();
+    return text->text() + " / " + (font ? font->name() : "-") + " / " +
+           (material ? material->name() : "-") + " / " +
+           (font && font->sourceFontFile() ? font->sourceFontFile()->name() : "-");
+  };
+  const std::pair<const char*, std::string> steps[] = {
+      {"loc_en", "Play / Latin / Latin_Regular / DejaVuSans"},
+      {"loc_cn", "\xE5\xBC\x80\xE5\xA7\x8B / Chinese / Chinese_Regular / wqy-microhei"},
+      {"loc_en", "Play / Latin / Latin_Regular / DejaVuSans"},
+  };
+  for (const auto& [language, expected] : steps) {
+    SCOPED_TRACE(language);
+    Tovrin::Localizable::SetLanguage(language);
+    // The text follows in the next frame and its font once the font's load has completed.
+    for (int i = 0; i < 10 && shown() != expected; ++i) Frames(1);
+    EXPECT_EQ(shown(), expected);
+  }
+  Tovrin::Localizable::RemoveLocalizer(&chinese);
 }
 
 }  // namespace
