@@ -1,8 +1,13 @@
 #include "localization/components/set_tmp_material.h"
 
+#include "engine/core/game_object.h"
+
 namespace Tovrin::Localizables {
 
 ENGINE_REGISTER_COMPONENT(SetTMPMaterial, "Tovrin.Localizables.SetTMPMaterial");
+
+void SetTMPMaterial::Awake() { textComp_ = GetComponent<engine::TextLabel>(); }
+void SetTMPMaterial::Start() { textComp_ = GetComponent<engine::TextLabel>(); }
 
 void SetTMPMaterial::Update() {
   engine::Material* material = textMaterial.get();

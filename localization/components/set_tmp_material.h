@@ -16,8 +16,8 @@ class SetTMPMaterial : public engine::Component {
     v("textMaterial", textMaterial);
   }
 
-  void Awake() override { textComp_ = GetComponent<engine::TextLabel>(); }
-  void Start() override { textComp_ = GetComponent<engine::TextLabel>(); }
+  void Awake() override;
+  void Start() override;
   void Update() override;
 
  private:

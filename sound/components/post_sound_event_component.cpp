@@ -1,5 +1,6 @@
 #include "sound/components/post_sound_event_component.h"
 
+#include "engine/core/game_object.h"
 #include "foundation/engine_utils/game_object_extensions.h"
 #include "sound/sound_manager.h"
 

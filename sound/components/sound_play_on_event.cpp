@@ -1,5 +1,6 @@
 #include "sound/components/sound_play_on_event.h"
 
+#include "engine/core/game_object.h"
 #include "engine/core/time.h"
 #include "sound/sound_manager.h"
 
