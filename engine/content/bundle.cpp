@@ -26,6 +26,11 @@ class ZipBundle : public AssetBundle {
   }
 
   bool Open(std::string& why) {
+    // libzip takes no bytes for an archive without entries.
+    if (bytes_.empty()) {
+      why = "not a readable ZIP archive: the file is empty";
+      return false;
+    }
     zip_error_t error;
     zip_error_init(&error);
     zip_source_t* source = zip_source_buffer_create(bytes_.data(), bytes_.size(), 0, &error);
