@@ -102,6 +102,10 @@ class WebRequest {
   // Largest response body taken in; a larger one fails with DataProcessingError. 32 MiB.
   static void SetMaxResponseBytes(size_t bytes);
   static size_t maxResponseBytes();
+  // Most transfers open at once (each holds a socket); requests sent beyond it wait in order of
+  // sending for one to end. 64; at least 1.
+  static void SetMaxOpenTransfers(size_t count);
+  static size_t maxOpenTransfers();
   // A PEM bundle that replaces the system trust store (a private certificate authority of a
   // test or a closed deployment); empty for the system store.
   static void SetCertificateAuthorityFile(std::string path);
