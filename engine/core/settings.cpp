@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -54,8 +55,13 @@ void Load(Store& s, const fs::path& path) {
                          .count();
   const fs::path aside = path.string() + ".corrupt-" + std::to_string(stamp);
   fs::rename(path, aside, ec);
-  Log::Error("Settings file " + path.string() + " is unreadable; kept aside as " +
-             aside.filename().string() + " and replaced by empty settings");
+  if (ec) {
+    Log::Error("Settings file " + path.string() + " is unreadable and could not be kept aside (" +
+               ec.message() + "); empty settings are used");
+  } else {
+    Log::Error("Settings file " + path.string() + " is unreadable; kept aside as " +
+               aside.filename().string() + " and replaced by empty settings");
+  }
 }
 
 Store& Opened() {
@@ -65,10 +71,15 @@ Store& Opened() {
 }
 
 bool WriteAtomically(const fs::path& path, const std::string& text) {
+  // A write past the file-size limit fails with EFBIG instead of ending the process.
+  [[maybe_unused]] static const bool sizeSignalIgnored = (std::signal(SIGXFSZ, SIG_IGN), true);
   std::error_code ec;
   if (path.has_parent_path()) fs::create_directories(path.parent_path(), ec);
   const fs::path tmp = path.string() + ".tmp";
-  const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  // Only a file made here is written: a link or anything else planted in its place is removed
+  // (not followed), and one planted again in between makes the open fail.
+  ::unlink(tmp.c_str());
+  const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (fd < 0) return false;
   size_t written = 0;
   while (written < text.size()) {
