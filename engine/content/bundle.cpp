@@ -1,6 +1,7 @@
 #include "engine/content/bundle.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 #include <zip.h>
 #include <zlib.h>
 
@@ -127,29 +128,37 @@ class FolderBundle : public AssetBundle {
 
   bool Contains(std::string_view path) const override {
     std::string why;
-    auto file = ResolveUnder(root_, path, &why);
-    std::error_code ec;
-    return file && std::filesystem::is_regular_file(std::filesystem::symlink_status(*file, ec));
+    bool refused = false;
+    const int fd = OpenUnder(root_, path, why, refused);
+    if (fd >= 0) ::close(fd);
+    return fd >= 0;
   }
 
   bool Read(std::string_view path, std::string& out, std::string& why) const override {
     std::string problem;
-    auto file = ResolveUnder(root_, path, &problem);
-    if (!file) {
-      why = "entry '" + std::string(path) + "' is refused: " + problem;
+    bool refused = false;
+    const int fd = OpenUnder(root_, path, problem, refused);
+    if (fd < 0) {
+      why = refused ? "entry '" + std::string(path) + "' is refused: " + problem
+                    : "no entry '" + std::string(path) + "'";
       return false;
     }
-    std::error_code ec;
-    const auto status = std::filesystem::symlink_status(*file, ec);
-    if (!std::filesystem::is_regular_file(status)) {
-      why = "no entry '" + std::string(path) + "'";
-      return false;
-    }
-    if (std::filesystem::file_size(*file, ec) > kMaxEntrySize) {
+    struct stat st {};
+    std::optional<std::string> bytes;
+    const bool tooLarge =
+        ::fstat(fd, &st) == 0 && static_cast<uint64_t>(st.st_size) > kMaxEntrySize;
+    if (!tooLarge) bytes = ReadOpenFile(fd);
+    ::close(fd);
+    if (tooLarge) {
       why = "entry '" + std::string(path) + "' is too large";
       return false;
     }
-    return ReadWholeFile(*file, out, why);
+    if (!bytes) {
+      why = "entry '" + std::string(path) + "' cannot be read";
+      return false;
+    }
+    out = std::move(*bytes);
+    return true;
   }
 
  private:

@@ -10,4 +10,8 @@ namespace engine {
 // which of the two failed).
 std::optional<std::string> ReadFileBytes(const std::filesystem::path& file, bool* opened = nullptr);
 
+// The bytes of an open regular file from where it stands to its end; none when the descriptor
+// is not a regular file (a directory, a device) or reading fails. The descriptor stays open.
+std::optional<std::string> ReadOpenFile(int fd);
+
 }  // namespace engine

@@ -1,9 +1,14 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <stdio.h>
+#include <sys/stat.h>
 #include <zlib.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 
 #include "engine/content/bundle.h"
 #include "engine/content/content.h"
@@ -110,6 +115,51 @@ TEST_F(BundleTest, FolderBundlesNeverFollowSymbolicLinks) {
     EXPECT_FALSE(bundle->Contains(name)) << name;
     EXPECT_FALSE(bundle->Read(name, out, why)) << name;
     EXPECT_NE(why.find("refused"), std::string::npos) << why;
+  }
+}
+
+TEST_F(BundleTest, ALinkSwappedInWhileReadingIsNeverFollowed) {
+  const fs::path folder = File("race"), outside = File("race-outside");
+  fs::create_directories(folder / "sub");
+  fs::create_directories(outside);
+  std::ofstream(folder / "sub/entry.txt") << "inside";
+  std::ofstream(outside / "entry.txt") << "secret";
+  fs::create_symlink(outside / "entry.txt", folder / "sub/entry.link");
+  fs::create_directory_symlink(outside, folder / "sub.link");
+  mkfifo((folder / "fifo").c_str(), 0600);
+  std::string why, out;
+  auto bundle = AssetBundle::OpenFolder(folder, "bundle 'race'", why);
+  ASSERT_NE(bundle, nullptr) << why;
+  EXPECT_FALSE(bundle->Read("fifo", out, why))
+      << "a FIFO is no entry, and opening it waits for nothing";
+
+  // Each case exchanges a name with a link to the outside, atomically and over and over.
+  const std::pair<fs::path, fs::path> swaps[] = {
+      {folder / "sub/entry.txt", folder / "sub/entry.link"},
+      {folder / "sub", folder / "sub.link"},
+  };
+  for (const auto& [name, link] : swaps) {
+    SCOPED_TRACE(name.filename().string());
+    std::atomic<bool> stop = false;
+    std::thread swapper([&, name = name, link = link] {
+      while (!stop) renameat2(AT_FDCWD, name.c_str(), AT_FDCWD, link.c_str(), RENAME_EXCHANGE);
+    });
+    int inside = 0, refused = 0, leaked = 0;
+    for (int i = 0; i < 4000; ++i) {
+      if (!bundle->Read("sub/entry.txt", out, why))
+        ++refused;
+      else if (out == "inside")
+        ++inside;
+      else
+        ++leaked;
+    }
+    stop = true;
+    swapper.join();
+    EXPECT_EQ(leaked, 0) << "reads from outside the bundle";
+    EXPECT_GT(inside + refused, 0);
+    // Leave the names as they were for the next case.
+    if (fs::is_symlink(name))
+      renameat2(AT_FDCWD, name.c_str(), AT_FDCWD, link.c_str(), RENAME_EXCHANGE);
   }
 }
 
