@@ -48,6 +48,13 @@ TEST(SafePath, RefusesEveryNameThatCouldLeaveItsRoot) {
 class BundleTest : public EngineTest {
  protected:
   fs::path File(const std::string& name) const { return dataDir() / name; }
+  // folder/sub/inside.txt, and beside the folder outside/secret.txt for links to point to.
+  static void MakeFolderBesideOutside(const fs::path& folder, const fs::path& outside) {
+    fs::create_directories(folder / "sub");
+    fs::create_directories(outside);
+    std::ofstream(folder / "sub/inside.txt") << "inside";
+    std::ofstream(outside / "secret.txt") << "secret";
+  }
 };
 
 TEST_F(BundleTest, AnArchiveEntryThatWouldLeaveTheBundleRefusesTheWholeArchive) {
@@ -99,10 +106,7 @@ TEST_F(BundleTest, ArchivesAreCheckedAgainstTheirCrcAndReadEntryByEntry) {
 
 TEST_F(BundleTest, FolderBundlesNeverFollowSymbolicLinks) {
   const fs::path folder = File("folder"), outside = File("outside");
-  fs::create_directories(folder / "sub");
-  fs::create_directories(outside);
-  std::ofstream(folder / "sub/inside.txt") << "inside";
-  std::ofstream(outside / "secret.txt") << "secret";
+  MakeFolderBesideOutside(folder, outside);
   fs::create_symlink(outside / "secret.txt", folder / "link.txt");
   fs::create_directory_symlink(outside, folder / "door");
 
@@ -120,11 +124,8 @@ TEST_F(BundleTest, FolderBundlesNeverFollowSymbolicLinks) {
 
 TEST_F(BundleTest, ALinkSwappedInWhileReadingIsNeverFollowed) {
   const fs::path folder = File("race"), outside = File("race-outside");
-  fs::create_directories(folder / "sub");
-  fs::create_directories(outside);
-  std::ofstream(folder / "sub/entry.txt") << "inside";
-  std::ofstream(outside / "entry.txt") << "secret";
-  fs::create_symlink(outside / "entry.txt", folder / "sub/entry.link");
+  MakeFolderBesideOutside(folder, outside);
+  fs::create_symlink(outside / "secret.txt", folder / "sub/inside.link");
   fs::create_directory_symlink(outside, folder / "sub.link");
   mkfifo((folder / "fifo").c_str(), 0600);
   std::string why, out;
@@ -135,7 +136,7 @@ TEST_F(BundleTest, ALinkSwappedInWhileReadingIsNeverFollowed) {
 
   // Each case exchanges a name with a link to the outside, atomically and over and over.
   const std::pair<fs::path, fs::path> swaps[] = {
-      {folder / "sub/entry.txt", folder / "sub/entry.link"},
+      {folder / "sub/inside.txt", folder / "sub/inside.link"},
       {folder / "sub", folder / "sub.link"},
   };
   for (const auto& [name, link] : swaps) {
@@ -146,7 +147,7 @@ TEST_F(BundleTest, ALinkSwappedInWhileReadingIsNeverFollowed) {
     });
     int inside = 0, refused = 0, leaked = 0;
     for (int i = 0; i < 4000; ++i) {
-      if (!bundle->Read("sub/entry.txt", out, why))
+      if (!bundle->Read("sub/inside.txt", out, why))
         ++refused;
       else if (out == "inside")
         ++inside;
