@@ -71,19 +71,29 @@ class ZipBundle : public AssetBundle {
     }
     out.assign(st.size, '\0');
     zip_uint64_t done = 0;
-    bool ok = true;
-    while (done < st.size) {
+    std::string damage;
+    while (done < st.size && damage.empty()) {
       const zip_int64_t n = zip_fread(file, out.data() + done, st.size - done);
-      if (n <= 0) {
-        ok = false;
-        break;
-      }
-      done += static_cast<zip_uint64_t>(n);
+      if (n < 0)
+        damage = zip_file_strerror(file);
+      else if (n == 0)
+        damage = "its data ends after " + std::to_string(done) + " of the " +
+                 std::to_string(st.size) + " bytes its header states";
+      else
+        done += static_cast<zip_uint64_t>(n);
     }
     // A final read confirms the end, where the entry's CRC is checked.
     char extra;
-    if (ok && zip_fread(file, &extra, 1) != 0) ok = false;
-    if (!ok) why = "entry '" + std::string(path) + "' is damaged: " + zip_file_strerror(file);
+    if (damage.empty()) {
+      const zip_int64_t n = zip_fread(file, &extra, 1);
+      if (n < 0)
+        damage = zip_file_strerror(file);
+      else if (n > 0)
+        damage =
+            "its data goes on past the " + std::to_string(st.size) + " bytes its header states";
+    }
+    const bool ok = damage.empty();
+    if (!ok) why = "entry '" + std::string(path) + "' is damaged: " + damage;
     zip_fclose(file);
     if (!ok) out.clear();
     return ok;
@@ -106,10 +116,14 @@ class ZipBundle : public AssetBundle {
         why = "entry '" + name + "' is refused, it would leave the bundle: " + *problem;
         return false;
       }
+      // A link's mode sits in the upper half of the attributes whatever system the archive
+      // says made it; Windows marks its links as reparse points in the lower half.
+      constexpr zip_uint32_t kReparsePoint = 0x400;
       zip_uint8_t opsys = 0;
       zip_uint32_t attributes = 0;
       if (zip_file_get_external_attributes(zip_, i, 0, &opsys, &attributes) == 0 &&
-          opsys == ZIP_OPSYS_UNIX && ((attributes >> 16) & S_IFMT) == S_IFLNK) {
+          (((attributes >> 16) & S_IFMT) == S_IFLNK ||
+           (opsys != ZIP_OPSYS_UNIX && (attributes & kReparsePoint)))) {
         why = "entry '" + name + "' is refused: it is a symbolic link";
         return false;
       }

@@ -68,6 +68,9 @@ TEST_F(BundleTest, AnArchiveEntryThatWouldLeaveTheBundleRefusesTheWholeArchive) 
       {{"ok/../../up.txt", "x"}, "'..' part"},
       {{"dir\\..\\up.txt", "x"}, "backslash"},
       {{"link", "/etc/passwd", true}, "symbolic link"},
+      {{"link", "/etc/passwd", true, 19}, "symbolic link"},
+      {{"link", "/etc/passwd", true, 0}, "symbolic link"},
+      {{"link", "C:\\Windows", true, 10, true}, "symbolic link"},
   };
   for (auto& c : cases) {
     const fs::path file = File("evil.zip");
@@ -102,6 +105,37 @@ TEST_F(BundleTest, ArchivesAreCheckedAgainstTheirCrcAndReadEntryByEntry) {
   EXPECT_EQ(out, "");
   EXPECT_FALSE(bundle->Read("missing.txt", out, why));
   EXPECT_FALSE(bundle->Contains("../a/b.txt"));
+}
+
+TEST_F(BundleTest, AnEntryWhoseSizesLieSaysWhatIsWrong) {
+  const std::string text = "hello, hello, hello, hello";
+  WriteZip(File("lies.zip"), {{"a.txt", text}});
+  std::string bytes, why;
+  ASSERT_TRUE(ReadWholeFile(File("lies.zip"), bytes, why));
+  // The uncompressed size, in the local header (offset 22) and the central directory
+  // (offset 24), both told alike so that the archive stays consistent.
+  auto setSize = [](std::string archive, uint32_t size) {
+    for (auto [signature, offset] : {std::pair{"PK\x03\x04", 22}, std::pair{"PK\x01\x02", 24}}) {
+      const size_t at = archive.find(signature) + offset;
+      for (int i = 0; i < 4; ++i) archive[at + i] = static_cast<char>((size >> (8 * i)) & 0xFF);
+    }
+    return archive;
+  };
+  const struct {
+    uint32_t size;
+    const char* why;
+  } cases[] = {
+      {static_cast<uint32_t>(text.size() + 10), "ends after 26 of the 36 bytes its header states"},
+      {static_cast<uint32_t>(text.size() - 6), "goes on past the 20 bytes its header states"},
+  };
+  for (const auto& c : cases) {
+    auto bundle = AssetBundle::LoadFromMemory(setSize(bytes, c.size), std::nullopt, "lies", why);
+    ASSERT_NE(bundle, nullptr) << why;
+    std::string out;
+    EXPECT_FALSE(bundle->Read("a.txt", out, why));
+    EXPECT_NE(why.find(c.why), std::string::npos) << why;
+    EXPECT_EQ(out, "");
+  }
 }
 
 TEST_F(BundleTest, FolderBundlesNeverFollowSymbolicLinks) {
