@@ -181,8 +181,16 @@ std::string LevelDesignObject::ToJson() const {
 }
 
 LevelDesign LevelDesign::FromJson(std::string_view text) {
-  Json root = Json::parse(text.begin(), text.end(), nullptr, false);
-  if (root.is_discarded()) Fail("text", "not valid JSON");
+  Json root;
+  try {
+    root = Json::parse(text.begin(), text.end());
+  } catch (const Json::exception& e) {
+    // The parser's text says where ("at line 1, column 14") or what (a number beyond the double
+    // range); its own tag is dropped.
+    std::string what = e.what();
+    if (auto tag = what.find("] "); tag != std::string::npos) what = what.substr(tag + 2);
+    Fail("text", "not valid JSON: " + what);
+  }
   RequireObject(root, "root");
   LevelDesign table;
   if (const Json* levels = ReadArray(root, "LevelDesignObjects", "root")) {
