@@ -4,6 +4,7 @@
 #include <limits>
 #include <nlohmann/json.hpp>
 
+#include "engine/core/json_text_file.h"
 #include "engine/core/log.h"
 #include "engine/core/random.h"
 
@@ -181,16 +182,10 @@ std::string LevelDesignObject::ToJson() const {
 }
 
 LevelDesign LevelDesign::FromJson(std::string_view text) {
-  Json root;
-  try {
-    root = Json::parse(text.begin(), text.end());
-  } catch (const Json::exception& e) {
-    // The parser's text says where ("at line 1, column 14") or what (a number beyond the double
-    // range); its own tag is dropped.
-    std::string what = e.what();
-    if (auto tag = what.find("] "); tag != std::string::npos) what = what.substr(tag + 2);
-    Fail("text", "not valid JSON: " + what);
-  }
+  std::string why;
+  std::optional<Json> parsed = engine::ParseJsonText<Json>(text, why);
+  if (!parsed) Fail("text", "not valid JSON: " + why);
+  Json root = std::move(*parsed);
   RequireObject(root, "root");
   LevelDesign table;
   if (const Json* levels = ReadArray(root, "LevelDesignObjects", "root")) {

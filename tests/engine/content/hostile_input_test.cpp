@@ -27,17 +27,18 @@ struct Damage {
   bool json;         // only for readers of JSON
   bool folder = false;
   bool nesting = false;
+  const char* says = "";  // what the error must hold: the place or the offending token
 };
 
 std::vector<Damage> Damages() {
   const std::string deep =
       std::string(kMaxJsonDepth + 1, '[') + std::string(kMaxJsonDepth + 1, ']');
   return {
-      {"number overflow", R"({"name": 1e400})", true},
-      {"negative overflow", R"({"fields": {"value": -1e400}})", true},
-      {"truncation", R"({"name": "T", "chil)", true},
+      {"number overflow", R"({"name": 1e400})", true, false, false, "1e400"},
+      {"negative overflow", R"({"fields": {"value": -1e400}})", true, false, false, "-1e400"},
+      {"truncation", R"({"name": "T", "chil)", true, false, false, "line 1, column"},
       {"wrong types", R"([1, "two", null])", true},
-      {"invalid UTF-8", "{\"name\": \"\xff\xfe\"}", true},
+      {"invalid UTF-8", "{\"name\": \"\xff\xfe\"}", true, false, false, "line 1, column"},
       {"nesting past the limit", "{\"x\": " + deep + "}", true, false, true},
       {"empty file", "", false},
       {"truncated binary", "\x89PNG\r\n\x1a\n\0\0", false},
@@ -101,6 +102,7 @@ TEST_F(HostileInputTest, EveryContentReaderGivesOneErrorNamingTheFileAndItsLoadC
       const std::string& message = *load.OperationException();
       const std::string name = std::filesystem::path(reader.path).filename().string();
       EXPECT_NE(message.find(name), std::string::npos) << message;
+      EXPECT_NE(message.find(d.says), std::string::npos) << message;
       // A defect of a file is logged once; a file that is not there is only the load's failure.
       EXPECT_LE(log.Count(LogLevel::Error), 1u) << message;
       if (log.Count(LogLevel::Error) == 1) {
@@ -158,8 +160,9 @@ TEST_F(HostileInputTest, EveryFileReaderGivesOneErrorNamingTheFile) {
       LogCapture log;
       EXPECT_FALSE(reader.read(root()));
       ASSERT_EQ(log.Count(LogLevel::Error), 1u);
-      EXPECT_NE(log.entries().back().message.find(reader.file), std::string::npos)
-          << log.entries().back().message;
+      const std::string line = log.entries().back().message;
+      EXPECT_NE(line.find(reader.file), std::string::npos) << line;
+      EXPECT_NE(line.find(d.says), std::string::npos) << line;
     }
   }
 }
