@@ -11,9 +11,7 @@
 #include "engine/core/engine.h"
 #include "engine/core/file_io.h"
 #include "engine/core/log.h"
-#include "engine/core/scene.h"
 #include "engine/core/settings.h"
-#include "engine/flow/graph.h"
 #include "tests/engine/content/content_support.h"
 
 namespace porrel::testing {
@@ -129,32 +127,32 @@ TEST_F(HostileInputTest, AFileThatWaitsForCompletionFailsInsteadOfThrowing) {
 struct FileReader {
   const char* name;
   const char* file;
-  bool json;
-  bool walksTree;  // reads the whole tree, so that nesting matters
+  // Whether deep nesting is a defect for it: the application configuration reads named members
+  // only, so depth costs it nothing.
+  bool refusesNesting;
   std::function<bool(const std::filesystem::path&)> read;  // true when it accepted the file
 };
 
 TEST_F(HostileInputTest, EveryFileReaderGivesOneErrorNamingTheFile) {
   const FileReader readers[] = {
-      {"catalog", "catalog.json", true, true,
+      {"catalog", "catalog.json", true,
        [](const std::filesystem::path& root) {
          Engine::Reset();
          return Content::Initialize(root);
        }},
-      {"settings", "settings.json", true, true,
+      {"settings", "settings.json", true,
        [](const std::filesystem::path& root) {
-         Settings::Open(root / "settings.json");
+         Settings::Open(root / "settings.json");  // always opens, with empty settings at worst
          return false;
        }},
-      {"application configuration", "app.json", true, false,
+      {"application configuration", "app.json", false,
        [](const std::filesystem::path& root) {
          return Application::LoadConfiguration(root / "app.json");
        }},
   };
   for (const FileReader& reader : readers) {
     for (const Damage& d : Damages()) {
-      if (d.json && !reader.json) continue;
-      if (d.nesting && !reader.walksTree) continue;
+      if (d.nesting && !reader.refusesNesting) continue;
       SCOPED_TRACE(std::string(reader.name) + ", " + d.what);
       Place(reader.file, d);
       LogCapture log;
