@@ -435,7 +435,9 @@ class Transfers {
     std::vector<StatePtr> all(active_.begin(), active_.end());
     all.insert(all.end(), queued_.begin(), queued_.end());
     all.insert(all.end(), finished_.begin(), finished_.end());
-    all.insert(all.end(), delivering_.begin(), delivering_.end());
+    // Of this frame's deliveries, those not yet made: the others keep their outcome.
+    for (auto& s : delivering_)
+      if (s->stage == Stage::Finished) all.push_back(s);
     for (auto& s : all) Drop(s.get(), false);
   }
 

@@ -649,6 +649,7 @@ TEST_F(WebRequestTest, EngineResetInACallbackStopsTheOtherDeliveriesOfThatFrame)
   EXPECT_EQ(first, 1);
   EXPECT_EQ(second, 0);
   EXPECT_EQ(y.error(), "Request aborted");
+  EXPECT_EQ(x.error(), kPlainHttpError) << "the delivered request keeps its outcome";
 }
 
 }  // namespace
