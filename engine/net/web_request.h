@@ -8,7 +8,8 @@
 // Safety rules that no caller can lift per request: certificates are checked against the trust
 // store (a CertificateHandler can only add checks), plain http:// goes to loopback hosts only
 // unless the development setting allows it, redirects are checked by the same rules before
-// they are followed, and a response body larger than the size limit is refused.
+// they are followed (and never lead from a remote origin into loopback), and a response body
+// larger than the size limit is refused.
 
 #include <cstddef>
 #include <cstdint>
