@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -634,6 +635,28 @@ TEST_F(WebRequestTest, RequestsBeyondTheOpenTransferCapWaitAndAreEachAnsweredOnc
   EXPECT_EQ(peak.text(), "2");
   Engine::Reset();
   EXPECT_EQ(WebRequest::maxOpenTransfers(), 64u);
+
+  // With the default cap, more requests than the process may open files all get through.
+  rlimit old{};
+  getrlimit(RLIMIT_NOFILE, &old);
+  rlimit low = old;
+  low.rlim_cur = 256;
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &low), 0);
+  std::vector<WebRequest> many;
+  int answered = 0;
+  for (int i = 0; i < 400; ++i) {
+    many.push_back(WebRequest::Get(Url("/echo?" + std::to_string(i))));
+    many.back().SetTimeout(20);
+  }
+  for (auto& r : many) r.Send([&](WebRequest&) { ++answered; });
+  const bool done = RunUntilDone(many, 30);
+  setrlimit(RLIMIT_NOFILE, &old);
+  ASSERT_TRUE(done);
+  EXPECT_EQ(answered, 400);
+  EXPECT_EQ(
+      std::count_if(many.begin(), many.end(),
+                    [](const WebRequest& r) { return r.result() == WebRequestResult::Success; }),
+      400);
 }
 
 TEST_F(WebRequestTest, EngineResetInACallbackStopsTheOtherDeliveriesOfThatFrame) {
