@@ -121,6 +121,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
 
 class Server(http.server.ThreadingHTTPServer):
     daemon_threads = True
+    request_queue_size = 128  # many clients connect at once in the transfer-cap test
 
     def handle_error(self, request, client_address):
         # Clients that give up (timeouts, aborts) are what the tests are about, not faults.

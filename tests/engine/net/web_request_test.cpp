@@ -653,10 +653,8 @@ TEST_F(WebRequestTest, RequestsBeyondTheOpenTransferCapWaitAndAreEachAnsweredOnc
   setrlimit(RLIMIT_NOFILE, &old);
   ASSERT_TRUE(done);
   EXPECT_EQ(answered, 400);
-  EXPECT_EQ(
-      std::count_if(many.begin(), many.end(),
-                    [](const WebRequest& r) { return r.result() == WebRequestResult::Success; }),
-      400);
+  for (const auto& r : many)
+    EXPECT_EQ(r.result(), WebRequestResult::Success) << r.url() << ": " << r.error();
 }
 
 TEST_F(WebRequestTest, EngineResetInACallbackStopsTheOtherDeliveriesOfThatFrame) {
