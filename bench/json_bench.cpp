@@ -100,6 +100,18 @@ void BM_TovrinJsonParseStripComments(benchmark::State& state) {
 }
 BENCHMARK(BM_TovrinJsonParseStripComments)->Arg(0)->Arg(1);
 
+// Comment removal over 1 MB of comment openers without their end ("//" or "/* "): one pass,
+// not one per opener.
+void BM_TovrinJsonStripUnclosedComments(benchmark::State& state) {
+  const std::string unit = state.range(0) == 0 ? "//" : "/* ";
+  std::string text;
+  while (text.size() < (1u << 20)) text += unit;
+  for (auto _ : state) benchmark::DoNotOptimize(TovrinJSON::JSON::StripComments(text));
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                          static_cast<int64_t>(text.size()));
+}
+BENCHMARK(BM_TovrinJsonStripUnclosedComments)->Arg(0)->Arg(1);
+
 // A login request packet as the client sends it.
 const Packet& LoginPacket() {
   static const Packet packet = [] {

@@ -1,6 +1,7 @@
 #include "engine/content/bundle.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 #include <zip.h>
 #include <zlib.h>
 
@@ -26,6 +27,11 @@ class ZipBundle : public AssetBundle {
   }
 
   bool Open(std::string& why) {
+    // libzip takes no bytes for an archive without entries.
+    if (bytes_.empty()) {
+      why = "not a readable ZIP archive: the file is empty";
+      return false;
+    }
     zip_error_t error;
     zip_error_init(&error);
     zip_source_t* source = zip_source_buffer_create(bytes_.data(), bytes_.size(), 0, &error);
@@ -65,19 +71,29 @@ class ZipBundle : public AssetBundle {
     }
     out.assign(st.size, '\0');
     zip_uint64_t done = 0;
-    bool ok = true;
-    while (done < st.size) {
+    std::string damage;
+    while (done < st.size && damage.empty()) {
       const zip_int64_t n = zip_fread(file, out.data() + done, st.size - done);
-      if (n <= 0) {
-        ok = false;
-        break;
-      }
-      done += static_cast<zip_uint64_t>(n);
+      if (n < 0)
+        damage = zip_file_strerror(file);
+      else if (n == 0)
+        damage = "its data ends after " + std::to_string(done) + " of the " +
+                 std::to_string(st.size) + " bytes its header states";
+      else
+        done += static_cast<zip_uint64_t>(n);
     }
     // A final read confirms the end, where the entry's CRC is checked.
     char extra;
-    if (ok && zip_fread(file, &extra, 1) != 0) ok = false;
-    if (!ok) why = "entry '" + std::string(path) + "' is damaged: " + zip_file_strerror(file);
+    if (damage.empty()) {
+      const zip_int64_t n = zip_fread(file, &extra, 1);
+      if (n < 0)
+        damage = zip_file_strerror(file);
+      else if (n > 0)
+        damage =
+            "its data goes on past the " + std::to_string(st.size) + " bytes its header states";
+    }
+    const bool ok = damage.empty();
+    if (!ok) why = "entry '" + std::string(path) + "' is damaged: " + damage;
     zip_fclose(file);
     if (!ok) out.clear();
     return ok;
@@ -100,10 +116,14 @@ class ZipBundle : public AssetBundle {
         why = "entry '" + name + "' is refused, it would leave the bundle: " + *problem;
         return false;
       }
+      // A link's mode sits in the upper half of the attributes whatever system the archive
+      // says made it; Windows marks its links as reparse points in the lower half.
+      constexpr zip_uint32_t kReparsePoint = 0x400;
       zip_uint8_t opsys = 0;
       zip_uint32_t attributes = 0;
       if (zip_file_get_external_attributes(zip_, i, 0, &opsys, &attributes) == 0 &&
-          opsys == ZIP_OPSYS_UNIX && ((attributes >> 16) & S_IFMT) == S_IFLNK) {
+          (((attributes >> 16) & S_IFMT) == S_IFLNK ||
+           (opsys != ZIP_OPSYS_UNIX && (attributes & kReparsePoint)))) {
         why = "entry '" + name + "' is refused: it is a symbolic link";
         return false;
       }
@@ -122,29 +142,37 @@ class FolderBundle : public AssetBundle {
 
   bool Contains(std::string_view path) const override {
     std::string why;
-    auto file = ResolveUnder(root_, path, &why);
-    std::error_code ec;
-    return file && std::filesystem::is_regular_file(std::filesystem::symlink_status(*file, ec));
+    bool refused = false;
+    const int fd = OpenUnder(root_, path, why, refused);
+    if (fd >= 0) ::close(fd);
+    return fd >= 0;
   }
 
   bool Read(std::string_view path, std::string& out, std::string& why) const override {
     std::string problem;
-    auto file = ResolveUnder(root_, path, &problem);
-    if (!file) {
-      why = "entry '" + std::string(path) + "' is refused: " + problem;
+    bool refused = false;
+    const int fd = OpenUnder(root_, path, problem, refused);
+    if (fd < 0) {
+      why = refused ? "entry '" + std::string(path) + "' is refused: " + problem
+                    : "no entry '" + std::string(path) + "'";
       return false;
     }
-    std::error_code ec;
-    const auto status = std::filesystem::symlink_status(*file, ec);
-    if (!std::filesystem::is_regular_file(status)) {
-      why = "no entry '" + std::string(path) + "'";
-      return false;
-    }
-    if (std::filesystem::file_size(*file, ec) > kMaxEntrySize) {
+    struct stat st {};
+    std::optional<std::string> bytes;
+    const bool tooLarge =
+        ::fstat(fd, &st) == 0 && static_cast<uint64_t>(st.st_size) > kMaxEntrySize;
+    if (!tooLarge) bytes = ReadOpenFile(fd);
+    ::close(fd);
+    if (tooLarge) {
       why = "entry '" + std::string(path) + "' is too large";
       return false;
     }
-    return ReadWholeFile(*file, out, why);
+    if (!bytes) {
+      why = "entry '" + std::string(path) + "' cannot be read";
+      return false;
+    }
+    out = std::move(*bytes);
+    return true;
   }
 
  private:

@@ -411,7 +411,23 @@ AsyncOperationHandle<SceneInstance> Content::LoadSceneAsync(std::string_view nam
   auto load = [weak = std::weak_ptr(op), name = std::string(name)] {
     auto o = weak.lock();
     if (!o || !o->valid || o->done) return;
-    if (!SceneManager::LoadScene(name)) {
+    // A defect of the scene's file is the load's failure, as for any asset; held over the
+    // build, the file is read once.
+    AsyncOperationHandle<SceneAsset> file;
+    if (const CatalogAsset* listing = S().catalog ? S().catalog->FindAsset(name) : nullptr;
+        listing && listing->type == "Scene") {
+      file = Content::LoadAssetAsync<SceneAsset>(name);
+      file.WaitForCompletion();
+      if (file.Status() == AsyncOperationStatus::Failed) {
+        const std::string error = file.OperationException().value_or("it did not load");
+        Content::Release(file);
+        o->Finish(AsyncOperationStatus::Failed, error);
+        return;
+      }
+    }
+    const bool loaded = SceneManager::LoadScene(name);
+    if (file.IsValid()) Content::Release(file);
+    if (!loaded) {
       o->Finish(AsyncOperationStatus::Failed, "the scene '" + name + "' could not be loaded");
       return;
     }

@@ -6,6 +6,7 @@
 #include <limits>
 #include <map>
 #include <memory>
+#include <optional>
 
 namespace engine {
 namespace {
@@ -62,6 +63,46 @@ int HexDigit(char c) {
   return -1;
 }
 
+// Builds the tree like Json::parse, but turns every failure, a number beyond the double range
+// included, into the place and text of the error instead of an exception.
+class TreeBuilder : public nlohmann::detail::json_sax_dom_parser<Json> {
+ public:
+  explicit TreeBuilder(Json& out) : json_sax_dom_parser(out) {}
+  template <class Exception>
+  bool parse_error(size_t at, const std::string&, const Exception& e) {
+    position = at;
+    what = e.what();
+    return false;
+  }
+  size_t position = 0;
+  std::string what;
+};
+
+// The offset of the first bracket that opens one level too many, outside strings: readers walk
+// documents recursively, so depth is refused before a tree is built.
+std::optional<size_t> TooDeepAt(std::string_view text) {
+  int depth = 0;
+  bool inString = false, escaped = false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (inString) {
+      if (escaped)
+        escaped = false;
+      else if (c == '\\')
+        escaped = true;
+      else if (c == '"')
+        inString = false;
+    } else if (c == '"') {
+      inString = true;
+    } else if (c == '[' || c == '{') {
+      if (++depth > kMaxJsonDepth) return i;
+    } else if (c == ']' || c == '}') {
+      --depth;
+    }
+  }
+  return std::nullopt;
+}
+
 void Collect(const Json& v, std::vector<std::string>& out) {
   if (v.is_object()) {
     if (v.size() == 1 && v.contains("asset") && v["asset"].is_string()) {
@@ -85,13 +126,9 @@ ContentError::ContentError(std::string file, std::string place, std::string mess
       message_(std::move(message)) {}
 
 Json ParseJson(std::string_view text, const std::string& file) {
-  try {
-    return Json::parse(text.begin(), text.end());
-  } catch (const Json::parse_error& e) {
-    // Line and column of the byte where the parser gave up (byte counts from 1).
+  auto placeAt = [&](size_t offset) {
     size_t line = 1, column = 1;
-    const size_t end = std::min<size_t>(e.byte > 0 ? e.byte - 1 : 0, text.size());
-    for (size_t i = 0; i < end; ++i) {
+    for (size_t i = 0; i < std::min(offset, text.size()); ++i) {
       if (text[i] == '\n') {
         ++line;
         column = 1;
@@ -99,13 +136,26 @@ Json ParseJson(std::string_view text, const std::string& file) {
         ++column;
       }
     }
-    std::string what = e.what();
+    return "line " + std::to_string(line) + ", column " + std::to_string(column);
+  };
+  if (auto deep = TooDeepAt(text))
+    throw ContentError(
+        file, placeAt(*deep),
+        "malformed JSON: nesting deeper than " + std::to_string(kMaxJsonDepth) + " levels");
+  Json out;
+  TreeBuilder builder(out);
+  if (!Json::sax_parse(text.begin(), text.end(), &builder)) {
+    std::string what = builder.what;
     // nlohmann's text repeats its own position; keep the part that says what went wrong.
     if (auto pos = what.find(": syntax error"); pos != std::string::npos)
       what = what.substr(pos + 2);
-    throw ContentError(file, "line " + std::to_string(line) + ", column " + std::to_string(column),
+    else if (auto tag = what.find("] "); tag != std::string::npos)
+      what = what.substr(tag + 2);
+    // The position counts bytes from 1 up to the one where the parser gave up.
+    throw ContentError(file, placeAt(builder.position > 0 ? builder.position - 1 : 0),
                        "malformed JSON: " + what);
   }
+  return out;
 }
 
 JsonReader::Step::Step(JsonReader& reader, std::string_view key) : reader_(reader) {

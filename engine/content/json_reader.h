@@ -32,7 +32,11 @@ class ContentError : public std::runtime_error {
   std::string file_, place_, message_;
 };
 
-// Parses JSON text; a syntax error becomes a ContentError placed at its line and column.
+// Deeper nesting than this is a defect of the file.
+inline constexpr int kMaxJsonDepth = 512;
+
+// Parses JSON text; any defect (syntax, a number beyond the double range, nesting past
+// kMaxJsonDepth) becomes a ContentError placed at its line and column.
 Json ParseJson(std::string_view text, const std::string& file);
 
 // Walks one JSON document and remembers where it is, so that every error names its place as a

@@ -19,4 +19,11 @@ std::optional<std::string> CheckRelativeName(std::string_view name);
 std::optional<std::filesystem::path> ResolveUnder(const std::filesystem::path& root,
                                                   std::string_view name, std::string* why);
 
+// Opens the regular file that a checked name denotes under root, one part at a time from the
+// root with no-follow opens, so that a link put in at any moment is refused, never followed.
+// Returns the descriptor, or -1 with why; `refused` tells a refused name or link from an entry
+// that is not there (or is no regular file).
+int OpenUnder(const std::filesystem::path& root, std::string_view name, std::string& why,
+              bool& refused);
+
 }  // namespace engine

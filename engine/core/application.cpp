@@ -8,6 +8,7 @@
 #include "engine/base/url.h"
 #include "engine/core/engine.h"
 #include "engine/core/file_io.h"
+#include "engine/core/json_text_file.h"
 #include "engine/core/log.h"
 
 namespace engine {
@@ -124,11 +125,14 @@ bool Application::LoadConfiguration(const fs::path& file) {
     Log::Error("Application configuration " + file.string() + " cannot be read");
     return false;
   }
-  const auto json = nlohmann::json::parse(*text, nullptr, false);
-  if (json.is_discarded() || !json.is_object()) {
-    Log::Error("Application configuration " + file.string() + " is not a JSON object");
+  std::string why;
+  const std::optional<nlohmann::json> parsed = ParseJsonText<nlohmann::json>(*text, why);
+  if (!parsed || !parsed->is_object()) {
+    Log::Error("Application configuration " + file.string() + " is not a JSON object" +
+               (why.empty() ? "" : ": " + why));
     return false;
   }
+  const nlohmann::json& json = *parsed;
   Facts& f = GetFacts();
   auto text_of = [](const nlohmann::json& obj, const char* key, std::string& out) {
     if (obj.is_object() && obj.contains(key) && obj[key].is_string()) out = obj[key];

@@ -1,31 +1,52 @@
 #include "engine/core/file_io.h"
 
+#include <errno.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
-#include <fstream>
-#include <sstream>
 
 namespace engine {
 
+std::optional<std::string> ReadOpenFile(int fd) {
+  // A directory or a device in the file's place opens, but is no file to read.
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+  std::string out;
+  out.reserve(static_cast<size_t>(st.st_size));
+  char buffer[1 << 16];
+  for (;;) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n == 0) return out;
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return std::nullopt;
+    out.append(buffer, static_cast<size_t>(n));
+  }
+}
+
 std::optional<std::string> ReadFileBytes(const std::filesystem::path& file, bool* opened) {
-  std::ifstream in(file, std::ios::binary);
-  if (opened) *opened = static_cast<bool>(in);
-  if (!in) return std::nullopt;
-  std::ostringstream buffer;
-  buffer << in.rdbuf();
-  if (in.bad()) return std::nullopt;
-  return std::move(buffer).str();
+  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  if (opened) *opened = fd >= 0;
+  if (fd < 0) return std::nullopt;
+  std::optional<std::string> out = ReadOpenFile(fd);
+  ::close(fd);
+  return out;
 }
 
 namespace fs = std::filesystem;
 
 bool WriteFileAtomically(const fs::path& path, std::string_view bytes) {
+  // A write past the file-size limit fails with EFBIG instead of ending the process.
+  [[maybe_unused]] static const bool sizeSignalIgnored = (std::signal(SIGXFSZ, SIG_IGN), true);
   std::error_code ec;
   if (path.has_parent_path()) fs::create_directories(path.parent_path(), ec);
   const fs::path tmp = path.string() + ".tmp";
-  const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  // Only a file made here is written: a link or anything else planted in its place is removed
+  // (not followed), and one planted again in between makes the open fail.
+  ::unlink(tmp.c_str());
+  const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (fd < 0) return false;
   size_t written = 0;
   while (written < bytes.size()) {

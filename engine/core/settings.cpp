@@ -1,12 +1,14 @@
 #include "engine/core/settings.h"
 
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <nlohmann/json.hpp>
 #include <optional>
 
 #include "engine/core/application.h"
 #include "engine/core/file_io.h"
+#include "engine/core/json_text_file.h"
 #include "engine/core/log.h"
 
 namespace engine {
@@ -36,14 +38,19 @@ void Load(Store& s, const fs::path& path) {
   std::error_code ec;
   fs::remove(fs::path(path.string() + ".tmp"), ec);  // a write that never finished
   if (!fs::exists(path, ec)) return;
-  const std::string text = ReadFileBytes(path).value_or("");
-  Json parsed = Json::parse(text, nullptr, false);
-  bool ok = !parsed.is_discarded() && parsed.is_object();
-  if (ok)
-    for (auto& [key, value] : parsed.items())
-      if (!IsValidValue(value)) ok = false;
-  if (ok) {
-    s.values = std::move(parsed);
+  std::string why;
+  const std::optional<std::string> text = ReadFileBytes(path);
+  std::optional<Json> parsed;
+  if (!text)
+    why = "it cannot be read";
+  else
+    parsed = ParseJsonText<Json>(*text, why);
+  if (parsed && !parsed->is_object()) why = "it is not a JSON object";
+  if (parsed && parsed->is_object())
+    for (auto& [key, value] : parsed->items())
+      if (!IsValidValue(value)) why = "'" + key + "' is not a number or a string";
+  if (why.empty()) {
+    s.values = std::move(*parsed);
     return;
   }
   const auto stamp = std::chrono::duration_cast<std::chrono::seconds>(
@@ -51,8 +58,13 @@ void Load(Store& s, const fs::path& path) {
                          .count();
   const fs::path aside = path.string() + ".corrupt-" + std::to_string(stamp);
   fs::rename(path, aside, ec);
-  Log::Error("Settings file " + path.string() + " is unreadable; kept aside as " +
-             aside.filename().string() + " and replaced by empty settings");
+  if (ec) {
+    Log::Error("Settings file " + path.string() + " is unreadable (" + why +
+               ") and could not be kept aside (" + ec.message() + "); empty settings are used");
+  } else {
+    Log::Error("Settings file " + path.string() + " is unreadable (" + why + "); kept aside as " +
+               aside.filename().string() + " and replaced by empty settings");
+  }
 }
 
 Store& Opened() {

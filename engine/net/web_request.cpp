@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
+#include <deque>
 #include <set>
 #include <stdexcept>
 #include <utility>
@@ -21,6 +23,7 @@ namespace {
 
 constexpr size_t kDefaultMaxResponseBytes = size_t{32} << 20;
 constexpr int kDefaultRedirectLimit = 32;
+constexpr size_t kDefaultMaxOpenTransfers = 64;
 constexpr const char* kTimeoutError = "Request timeout";
 constexpr const char* kAbortedError = "Request aborted";
 
@@ -28,6 +31,7 @@ struct NetSettings {
   bool plainHttpAllowed = false;
   std::set<std::string> plainHttpHosts;  // lower case
   size_t maxResponseBytes = kDefaultMaxResponseBytes;
+  size_t maxOpenTransfers = kDefaultMaxOpenTransfers;
   std::string certificateAuthorityFile;
 };
 NetSettings& Config() {
@@ -156,6 +160,8 @@ struct WebRequest::State {
   std::string origin, hopOrigin, hopUrl, hopMethod;
   bool hopLoopback = false;
   int redirects = 0;
+  // The timeout covers the whole exchange, every hop of it.
+  std::chrono::steady_clock::time_point deadline;
   bool bodyTooLarge = false;
   std::string statusLine;
 
@@ -209,6 +215,16 @@ struct WebRequest::State {
     statusLine.clear();
     bodyTooLarge = false;
     errorBuffer[0] = '\0';
+    long timeoutMs = 0;
+    if (timeout > 0) {
+      timeoutMs = static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                        deadline - std::chrono::steady_clock::now())
+                                        .count());
+      if (timeoutMs <= 0) {
+        Fail(WebRequestResult::ConnectionError, kTimeoutError);
+        return false;
+      }
+    }
     easy = curl_easy_init();
     if (!easy) {
       Fail(WebRequestResult::ConnectionError, "Could not create a transfer");
@@ -239,8 +255,10 @@ struct WebRequest::State {
       set(CURLOPT_SSL_SESSIONID_CACHE, 0L);
     }
     if (hopLoopback) set(CURLOPT_NOPROXY, "*");
-    set(CURLOPT_TIMEOUT, static_cast<long>(timeout));
-    set(CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(Config().maxResponseBytes));
+    set(CURLOPT_TIMEOUT_MS, timeoutMs);
+    // No body comes for HEAD, so the length it announces is no reason to refuse it.
+    if (hopMethod != "HEAD")
+      set(CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(Config().maxResponseBytes));
     set(CURLOPT_WRITEFUNCTION, &State::OnBody);
     set(CURLOPT_WRITEDATA, static_cast<void*>(this));
     set(CURLOPT_HEADERFUNCTION, &State::OnHeader);
@@ -301,6 +319,9 @@ struct WebRequest::State {
         return false;
       }
       CheckedAddress next = CheckAddress(location, Hop::Redirect);
+      // A remote server must not turn the request against this device's own services.
+      if (next.error.empty() && next.loopback && !hopLoopback)
+        next.error = "a remote host cannot redirect to a loopback address";
       if (!next.error.empty()) {
         Fail(WebRequestResult::ConnectionError, "Redirect refused: " + next.error);
         return false;
@@ -332,6 +353,7 @@ struct WebRequest::State {
       return false;
     }
     origin = address.origin;
+    deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeout);
     hopOrigin = address.origin;
     hopUrl = std::move(address.url);
     hopLoopback = address.loopback;
@@ -382,6 +404,52 @@ class Transfers {
   void Start(const StatePtr& s) {
     s->stage = Stage::InFlight;
     s->sentFrame = Time::frameCount();
+    if (active_.size() >= Config().maxOpenTransfers) {
+      queued_.push_back(s);
+      return;
+    }
+    Open(s);
+  }
+
+  void Drop(WebRequest::State* s, bool wake) {
+    if (s->stage == Stage::InFlight && s->easy) curl_multi_remove_handle(multi_, s->easy);
+    auto same = [s](const StatePtr& p) { return p.get() == s; };
+    std::erase_if(active_, same);
+    std::erase_if(queued_, same);
+    std::erase_if(finished_, same);
+    std::erase_if(delivering_, same);
+    s->MarkAborted(wake);
+  }
+
+  void DropAll() {
+    std::vector<StatePtr> all(active_.begin(), active_.end());
+    all.insert(all.end(), queued_.begin(), queued_.end());
+    all.insert(all.end(), finished_.begin(), finished_.end());
+    // Of this frame's deliveries, those not yet made: the others keep their outcome.
+    for (auto& s : delivering_)
+      if (s->stage == Stage::Finished) all.push_back(s);
+    for (auto& s : all) Drop(s.get(), false);
+  }
+
+  void Poll() {
+    if (!active_.empty()) Perform();
+    // Only requests sent before this frame are delivered, so none completes inside the
+    // frame (or the call) that sent it.
+    const int64_t frame = Time::frameCount();
+    std::vector<StatePtr> later;
+    for (auto& s : finished_) (s->sentFrame < frame ? delivering_ : later).push_back(s);
+    finished_.swap(later);
+    // A callback may abort a request due in this frame, or reset the engine: both leave it
+    // Done, so it is not delivered.
+    const std::vector<StatePtr> due = delivering_;
+    for (auto& s : due)
+      if (s->stage == Stage::Finished) s->Deliver();
+    delivering_.clear();
+  }
+
+ private:
+  // Starts a request's first hop, or finishes it when that cannot be done.
+  void Open(const StatePtr& s) {
     if (s->Begin() && curl_multi_add_handle(multi_, s->easy) == CURLM_OK) {
       active_.push_back(s);
       return;
@@ -391,32 +459,6 @@ class Transfers {
     Finish(s);
   }
 
-  void Drop(WebRequest::State* s, bool wake) {
-    if (s->stage == Stage::InFlight && s->easy) curl_multi_remove_handle(multi_, s->easy);
-    std::erase_if(active_, [s](const StatePtr& p) { return p.get() == s; });
-    std::erase_if(finished_, [s](const StatePtr& p) { return p.get() == s; });
-    s->MarkAborted(wake);
-  }
-
-  void DropAll() {
-    std::vector<StatePtr> all(active_.begin(), active_.end());
-    all.insert(all.end(), finished_.begin(), finished_.end());
-    for (auto& s : all) Drop(s.get(), false);
-  }
-
-  void Poll() {
-    if (!active_.empty()) Perform();
-    // Only requests sent before this frame are delivered, so none completes inside the
-    // frame (or the call) that sent it.
-    const int64_t frame = Time::frameCount();
-    std::vector<StatePtr> due, later;
-    for (auto& s : finished_) (s->sentFrame < frame ? due : later).push_back(s);
-    finished_.swap(later);
-    for (auto& s : due)
-      if (s->stage == Stage::Finished) s->Deliver();  // a callback may have aborted it
-  }
-
- private:
   Transfers() {
     curl_global_init(CURL_GLOBAL_DEFAULT);
     multi_ = curl_multi_init();
@@ -450,11 +492,19 @@ class Transfers {
     s->CloseHop();
     s->stage = Stage::Finished;
     finished_.push_back(s);
+    // A transfer that ends makes room for a waiting one.
+    while (!queued_.empty() && active_.size() < Config().maxOpenTransfers) {
+      StatePtr next = queued_.front();
+      queued_.pop_front();
+      Open(next);
+    }
   }
 
   CURLM* multi_ = nullptr;
   std::vector<StatePtr> active_;
+  std::deque<StatePtr> queued_;  // sent, waiting for a free transfer
   std::vector<StatePtr> finished_;
+  std::vector<StatePtr> delivering_;  // due in the frame being delivered
 };
 
 // The dispatch hook exists from start-up, like the other phases' machinery.
@@ -620,6 +670,10 @@ bool WebRequest::IsPlainHttpHostAllowed(std::string_view host) {
   return Config().plainHttpHosts.count(Lower(host)) > 0;
 }
 void WebRequest::SetMaxResponseBytes(size_t bytes) { Config().maxResponseBytes = bytes; }
+void WebRequest::SetMaxOpenTransfers(size_t count) {
+  Config().maxOpenTransfers = std::max<size_t>(count, 1);
+}
+size_t WebRequest::maxOpenTransfers() { return Config().maxOpenTransfers; }
 size_t WebRequest::maxResponseBytes() { return Config().maxResponseBytes; }
 void WebRequest::SetCertificateAuthorityFile(std::string path) {
   Config().certificateAuthorityFile = std::move(path);

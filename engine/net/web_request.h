@@ -8,8 +8,8 @@
 // Safety rules that no caller can lift per request: certificates are checked against the trust
 // store (a CertificateHandler can only add checks), plain http:// goes to loopback hosts and
 // to the hosts allowed one by one only, unless the development setting allows it, redirects are
-// checked by the same rules before they are followed, and a response body larger than the size
-// limit is refused.
+// checked by the same rules before they are followed (and never lead from a remote origin into
+// loopback), and a response body larger than the size limit is refused.
 
 #include <cstddef>
 #include <cstdint>
@@ -108,6 +108,10 @@ class WebRequest {
   // Largest response body taken in; a larger one fails with DataProcessingError. 32 MiB.
   static void SetMaxResponseBytes(size_t bytes);
   static size_t maxResponseBytes();
+  // Most transfers open at once (each holds a socket); requests sent beyond it wait in order of
+  // sending for one to end. 64; at least 1.
+  static void SetMaxOpenTransfers(size_t count);
+  static size_t maxOpenTransfers();
   // A PEM bundle that replaces the system trust store (a private certificate authority of a
   // test or a closed deployment); empty for the system store.
   static void SetCertificateAuthorityFile(std::string path);

@@ -1,5 +1,7 @@
 #include "engine/serial/json_text.h"
 
+#include <algorithm>
+#include <atomic>
 #include <charconv>
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -13,6 +15,7 @@ namespace engine::serial {
 namespace {
 
 constexpr int kMaxDepth = 512;
+std::atomic<size_t> gMaxValues{size_t{1} << 20};
 
 // Bytes that a plain run inside a string may hold: printable ASCII but the quote and the
 // backslash.
@@ -61,7 +64,10 @@ namespace {
 class Reader {
  public:
   explicit Reader(std::string_view text)
-      : begin_(text.data()), p_(text.data()), end_(text.data() + text.size()) {}
+      : begin_(text.data()),
+        p_(text.data()),
+        end_(text.data() + text.size()),
+        maxValues_(gMaxValues.load(std::memory_order_relaxed)) {}
 
   Json Document() {
     Json value;
@@ -94,6 +100,7 @@ class Reader {
 
   void Value(Json& out, int depth) {
     if (p_ == end_) Fail("unexpected end of text");
+    if (++values_ > maxValues_) Fail("more values than the limit of one tree");
     switch (*p_) {
       case '{':
         return Object(out, depth + 1);
@@ -339,11 +346,18 @@ class Reader {
   const char* begin_;
   const char* p_;
   const char* end_;
+  const size_t maxValues_;
+  size_t values_ = 0;
 };
 
 }  // namespace
 
 Json ReadJson(std::string_view text) { return Reader(text).Document(); }
+
+void SetMaxJsonValues(size_t count) {
+  gMaxValues.store(std::max<size_t>(count, 1), std::memory_order_relaxed);
+}
+size_t maxJsonValues() { return gMaxValues.load(std::memory_order_relaxed); }
 
 namespace {
 

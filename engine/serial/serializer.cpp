@@ -459,6 +459,9 @@ std::optional<std::vector<uint8_t>> Serializer::BytesFromText(std::string_view t
   if (t.size() >= 2 && t.front() == '"' && t.back() == '"') {
     if (auto bytes = Base64Decode(t.substr(1, t.size() - 2), false)) return bytes;
   }
+  // Only a string or null can be bytes: anything else is refused before a tree is built.
+  if (t != "null" && (t.empty() || t.front() != '"'))
+    throw ReadError("JSON text of bytes must be a Base64 string or null");
   auto bytes = std::static_pointer_cast<std::vector<uint8_t>>(
       Serializer().FromText(text, TypeOf<std::vector<uint8_t>>()));
   if (!bytes) return std::nullopt;

@@ -51,6 +51,27 @@ size_t QuotedEnd(std::string_view s, size_t open, char quote) {
   return reach[1];
 }
 
+// The first place of a pattern at or after a position, remembered for the positions up to it:
+// the scan asks from ever later positions, so text full of comment openers without their end
+// is searched once, not once per opener.
+class NextPlace {
+ public:
+  NextPlace(std::string_view s, std::string_view pattern) : s_(s), pattern_(pattern) {}
+  size_t From(size_t at) {
+    if (!known_ || at < from_ || (found_ != std::string_view::npos && found_ < at)) {
+      from_ = at;
+      found_ = s_.find(pattern_, at);
+      known_ = true;
+    }
+    return found_;
+  }
+
+ private:
+  std::string_view s_, pattern_;
+  bool known_ = false;
+  size_t from_ = 0, found_ = 0;
+};
+
 size_t VerbatimEnd(std::string_view s, size_t at) {
   size_t end = std::string_view::npos;
   size_t i = at + 1;
@@ -160,6 +181,7 @@ std::string JSON::StripComments(std::string_view s) {
   out.reserve(s.size());
   size_t copied = 0;  // s[copied, i) is still to be copied
   size_t i = 0;
+  NextPlace blockEnd(s, "*/"), lineEnd(s, "\n");
   while (i < s.size()) {
     // Jump to the next character that can start a match.
     size_t next = s.find_first_of("/\"'@", i);
@@ -169,10 +191,10 @@ std::string JSON::StripComments(std::string_view s) {
     bool comment = false;
     char c = s[i];
     if (c == '/' && i + 1 < s.size() && s[i + 1] == '*') {
-      size_t close = s.find("*/", i + 2);
+      size_t close = blockEnd.From(i + 2);
       if (close != std::string_view::npos) end = close + 2, comment = true;
     } else if (c == '/' && i + 1 < s.size() && s[i + 1] == '/') {
-      size_t lf = s.find('\n', i + 2);
+      size_t lf = lineEnd.From(i + 2);
       if (lf != std::string_view::npos) end = lf + 1, comment = true;
     } else if (c == '"' || c == '\'') {
       end = QuotedEnd(s, i, c);

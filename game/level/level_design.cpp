@@ -4,6 +4,7 @@
 #include <limits>
 #include <memory>
 
+#include "engine/core/json_text_file.h"
 #include "engine/core/log.h"
 #include "engine/core/random.h"
 #include "engine/serial/serializer.h"
@@ -159,12 +160,10 @@ int32_t LevelDesignObject::GetRandomSpawnDuration() const {
 std::string LevelDesignObject::ToJson() const { return TableSerializer().ToText(*this); }
 
 LevelDesign LevelDesign::FromJson(std::string_view text) {
-  Json root;
-  try {
-    root = engine::serial::Serializer::Parse(text);
-  } catch (const ReadError&) {
-    Fail("text", "not valid JSON");
-  }
+  std::string why;
+  std::optional<Json> parsed = engine::ParseJsonText<Json>(text, why);
+  if (!parsed) Fail("text", "not valid JSON: " + why);
+  Json root = std::move(*parsed);
   LevelDesign table;
   try {
     TableSerializer().Read(root, engine::serial::TypeOf<LevelDesign>(), &table);

@@ -28,7 +28,8 @@ void GameClient::Awake() {
     try {
       LevelConfig = Porrel::LevelDesign::FromJson(jsonFile->text());
     } catch (const Porrel::LevelTableError& e) {
-      engine::Log::Error(std::string("GameClient: ") + e.what(), this);
+      const std::string file = jsonFile->name().empty() ? "" : jsonFile->name() + ": ";
+      engine::Log::Error("GameClient: " + file + e.what(), this);
     }
   }
   engine::DontDestroyOnLoad(gameObject());

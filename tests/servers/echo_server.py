@@ -4,9 +4,11 @@
   /status/<code>        answers that status with the body "status <code>"
   /sleep/<seconds>      answers 200 after that long
   /bytes/<n>            n bytes of "x"; ?chunked=1 sends them without a length
-  /redirect/<n>         n redirects (302) in a row, ending at /echo
+  /redirect/<n>         n redirects (302) in a row, ending at /echo; ?wait=S waits S seconds
+                        before each
   /redirect?to=U&code=C redirects to U with status C (302 by default)
   /_hits                JSON list of "METHOD path" of every request before this one
+  /_peak                the most requests that were being answered at once
 
 With --tls DIR it makes a test certificate authority and a server certificate for localhost
 and 127.0.0.1 in DIR (ca.pem, server.pem, server.der) and serves HTTPS.
@@ -26,6 +28,8 @@ import serving  # noqa: E402
 
 hits = []
 hits_lock = threading.Lock()
+in_flight = 0
+peak = 0
 
 
 class Handler(http.server.BaseHTTPRequestHandler):
@@ -55,6 +59,17 @@ class Handler(http.server.BaseHTTPRequestHandler):
         self.wfile.write(b"0\r\n\r\n")
 
     def handle_any(self):
+        global in_flight, peak
+        with hits_lock:
+            in_flight += 1
+            peak = max(peak, in_flight)
+        try:
+            self.answer()
+        finally:
+            with hits_lock:
+                in_flight -= 1
+
+    def answer(self):
         url = urllib.parse.urlsplit(self.path)
         query = urllib.parse.parse_qs(url.query)
         parts = [p for p in url.path.split("/") if p]
@@ -63,6 +78,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
         with hits_lock:
             if url.path == "/_hits":
                 return self.send(200, json.dumps(hits).encode(), "application/json")
+            if url.path == "/_peak":
+                return self.send(200, str(peak).encode())
             hits.append(f"{self.command} {url.path}")
 
         if parts == ["echo"]:
@@ -88,7 +105,11 @@ class Handler(http.server.BaseHTTPRequestHandler):
             return self.send(200, data, "application/octet-stream")
         if len(parts) == 2 and parts[0] == "redirect":
             left = int(parts[1])
+            if "wait" in query:
+                serving.pause(float(query["wait"][0]))
             target = f"/redirect/{left - 1}" if left > 1 else "/echo"
+            if url.query:
+                target += "?" + url.query
             return self.send(302, headers=[("Location", target)])
         if parts == ["redirect"]:
             code = int(query.get("code", ["302"])[0])
@@ -100,6 +121,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
 
 class Server(http.server.ThreadingHTTPServer):
     daemon_threads = True
+    request_queue_size = 128  # many clients connect at once in the transfer-cap test
 
     def handle_error(self, request, client_address):
         # Clients that give up (timeouts, aborts) are what the tests are about, not faults.

@@ -18,8 +18,9 @@ void WriteZip(const std::filesystem::path& file, const std::vector<ZipEntry>& en
     const zip_int64_t index = zip_file_add(zip, e.name.c_str(), source, ZIP_FL_ENC_RAW);
     if (index < 0) throw std::runtime_error("cannot add " + e.name + ": " + zip_strerror(zip));
     if (e.symlink)
-      zip_file_set_external_attributes(zip, index, 0, ZIP_OPSYS_UNIX,
-                                       static_cast<zip_uint32_t>(S_IFLNK | 0777) << 16);
+      zip_file_set_external_attributes(
+          zip, index, 0, e.system,
+          e.reparsePoint ? 0x400u : static_cast<zip_uint32_t>(S_IFLNK | 0777) << 16);
   }
   if (zip_close(zip) != 0) throw std::runtime_error("cannot write " + file.string());
 }

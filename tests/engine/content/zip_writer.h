@@ -10,6 +10,8 @@ struct ZipEntry {
   std::string name;
   std::string data;
   bool symlink = false;
+  unsigned char system = 3;   // the "made by" system of a link: 3 Unix, 19 macOS, 10 NTFS
+  bool reparsePoint = false;  // a Windows link: marked in the lower, DOS half of the attributes
 };
 
 // Writes a ZIP archive, entries as given: names are not checked, so that tests can make

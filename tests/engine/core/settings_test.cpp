@@ -2,8 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <iterator>
 
 #include "engine/core/log.h"
 #include "tests/support/engine_fixture.h"
@@ -83,6 +88,72 @@ TEST_F(SettingsTest, ACorruptFileIsLoggedKeptAsideAndReplacedByEmptySettings) {
     Restart();
     EXPECT_EQ(Settings::GetInt("level"), 1) << "the replacement file works";
   }
+}
+
+// Files arranged against the settings: each write fails or succeeds without touching anything
+// but the settings file, and the log says what happened.
+TEST_F(SettingsTest, PlantedFilesAndFailingDisksNeverTrickAWrite) {
+  const fs::path tmp = file().string() + ".tmp";
+  const fs::path target = dataDir() / "victim.txt";
+  struct Case {
+    const char* name;
+    std::function<void()> arrange;
+    std::function<void()> act;
+    const char* logged;  // the error line's text; none when the write succeeds
+    int storedLevel;     // "level" in the file afterwards
+  };
+  const Case cases[] = {
+      {"a planted link as the temporary file", [&] { fs::create_symlink(target, tmp); },
+       [] { Settings::SetInt("level", 7); }, nullptr, 7},
+      {"a write past the file-size limit", [] {},
+       [] {
+         rlimit old{};
+         getrlimit(RLIMIT_FSIZE, &old);
+         rlimit small = old;
+         small.rlim_cur = 64;
+         setrlimit(RLIMIT_FSIZE, &small);
+         Settings::SetString("long", std::string(1000, 'x'));
+         setrlimit(RLIMIT_FSIZE, &old);
+       },
+       "could not be written", 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Write(target, "keep me");
+    Settings::DeleteAll();
+    Settings::SetInt("level", 2);
+    c.arrange();
+    LogCapture log;
+    c.act();
+    EXPECT_EQ(log.Count(LogLevel::Error), c.logged ? 1u : 0u);
+    if (c.logged) {
+      EXPECT_TRUE(log.Contains(c.logged));
+    }
+    std::ifstream in(target);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "keep me");
+    Restart();
+    EXPECT_EQ(Settings::GetInt("level"), c.storedLevel);
+    std::error_code ec;
+    fs::remove(tmp, ec);
+  }
+}
+
+TEST_F(SettingsTest, ACorruptFileThatCannotBeMovedAsideIsLoggedAsSuch) {
+  Write(file(), "{broken");
+  // Directories with something inside, under every name the broken file could be moved to
+  // during this test, make the move fail as a read-only disk would.
+  const auto now = std::chrono::duration_cast<std::chrono::seconds>(
+                       std::chrono::system_clock::now().time_since_epoch())
+                       .count();
+  for (auto t = now - 1; t <= now + 30; ++t)
+    fs::create_directories(file().string() + ".corrupt-" + std::to_string(t) + "/x");
+  LogCapture log;
+  Restart();
+  ASSERT_EQ(log.Count(LogLevel::Error), 1u);
+  const std::string line = log.entries().front().message;
+  EXPECT_NE(line.find("could not be kept aside"), std::string::npos) << line;
+  EXPECT_EQ(line.find("kept aside as"), std::string::npos) << line;
+  EXPECT_FALSE(Settings::HasKey("broken"));
 }
 
 }  // namespace

@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 #include <netdb.h>
 #include <netinet/in.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -615,6 +617,114 @@ TEST_F(WebRequestTest, CertificatesAreCheckedByTheStoreFirstAndTheHandlerOnlyAdd
   }
   Engine::Reset();
   EXPECT_EQ(WebRequest::certificateAuthorityFile(), "");
+}
+
+TEST_F(WebRequestTest, TheWholeExchangeIsBoundedAndCheckedAcrossRedirects) {
+  // A remote origin, reached through a proxy that this server plays: what it sends back
+  // comes from "remote.test", while only loopback is ever contacted.
+  const std::string proxy = server_->baseUrl();
+  const std::string intoLoopback =
+      "http://remote.test/redirect?to=" + std::string("http%3A%2F%2F127.0.0.1%3A") +
+      std::to_string(server_->port()) + "%2Fecho%3Finside";
+  struct Case {
+    const char* name;
+    std::function<WebRequest()> make;
+    bool blocking;
+    WebRequestResult result;
+    std::string error;  // prefix
+  };
+  WebRequest::SetMaxResponseBytes(100);
+  const std::vector<Case> cases = {
+      {"slow hops", [&] { return WebRequest::Get(Url("/redirect/5?wait=0.4")); }, false,
+       WebRequestResult::ConnectionError, "Request timeout"},
+      {"slow hops, blocking", [&] { return WebRequest::Get(Url("/redirect/5?wait=0.4")); }, true,
+       WebRequestResult::ConnectionError, "Request timeout"},
+      {"remote into loopback", [&] { return WebRequest::Get(intoLoopback); }, false,
+       WebRequestResult::ConnectionError, "Redirect refused: a remote host cannot redirect"},
+      {"HEAD of a body over the limit", [&] { return WebRequest::Head(Url("/bytes/1000")); }, false,
+       WebRequestResult::Success, ""},
+  };
+  WebRequest::SetPlainHttpAllowed(true);  // for the remote origin
+  setenv("http_proxy", proxy.c_str(), 1);
+  for (const auto& c : cases) {
+    WebRequest r = c.make();
+    r.SetTimeout(1);
+    const auto start = std::chrono::steady_clock::now();
+    if (c.blocking) {
+      r.SendBlocking();
+    } else {
+      r.Send();
+      ASSERT_TRUE(RunUntilDone({&r})) << c.name;
+    }
+    EXPECT_EQ(r.result(), c.result) << c.name << ": " << r.error();
+    EXPECT_EQ(r.error().rfind(c.error, 0), 0u) << c.name << ": " << r.error();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1800)) << c.name;
+  }
+  unsetenv("http_proxy");
+  Engine::Reset();  // the settings back to their defaults
+  EXPECT_FALSE(Hit("GET /echo")) << "nothing reached the loopback service";
+  EXPECT_TRUE(Hit("GET /redirect")) << "the remote origin was asked";
+}
+
+TEST_F(WebRequestTest, RequestsBeyondTheOpenTransferCapWaitAndAreEachAnsweredOnce) {
+  EXPECT_EQ(WebRequest::maxOpenTransfers(), 64u);
+  WebRequest::SetMaxOpenTransfers(2);
+  std::vector<WebRequest> requests;
+  std::vector<int> calls(6, 0);
+  for (size_t i = 0; i < calls.size(); ++i) {
+    requests.push_back(WebRequest::Get(Url("/sleep/0.2?" + std::to_string(i))));
+    requests.back().SetTimeout(10);
+  }
+  for (size_t i = 0; i < requests.size(); ++i)
+    requests[i].Send([&, i](WebRequest&) { ++calls[i]; });
+  requests[5].Abort();  // one that still waits leaves quietly
+  ASSERT_TRUE(RunUntilDone(requests));
+  for (size_t i = 0; i < 5; ++i) {
+    EXPECT_EQ(requests[i].result(), WebRequestResult::Success) << i << ": " << requests[i].error();
+    EXPECT_EQ(calls[i], 1) << i;
+  }
+  EXPECT_EQ(calls[5], 0);
+  WebRequest peak = WebRequest::Get(Url("/_peak"));
+  ASSERT_EQ(peak.SetTimeout(5).SendBlocking(), WebRequestResult::Success);
+  EXPECT_EQ(peak.text(), "2");
+  Engine::Reset();
+  EXPECT_EQ(WebRequest::maxOpenTransfers(), 64u);
+
+  // With the default cap, more requests than the process may open files all get through.
+  rlimit old{};
+  getrlimit(RLIMIT_NOFILE, &old);
+  rlimit low = old;
+  low.rlim_cur = 256;
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &low), 0);
+  std::vector<WebRequest> many;
+  int answered = 0;
+  for (int i = 0; i < 400; ++i) {
+    many.push_back(WebRequest::Get(Url("/echo?" + std::to_string(i))));
+    many.back().SetTimeout(20);
+  }
+  for (auto& r : many) r.Send([&](WebRequest&) { ++answered; });
+  const bool done = RunUntilDone(many, 30);
+  setrlimit(RLIMIT_NOFILE, &old);
+  ASSERT_TRUE(done);
+  EXPECT_EQ(answered, 400);
+  for (const auto& r : many)
+    EXPECT_EQ(r.result(), WebRequestResult::Success) << r.url() << ": " << r.error();
+}
+
+TEST_F(WebRequestTest, EngineResetInACallbackStopsTheOtherDeliveriesOfThatFrame) {
+  int first = 0, second = 0;
+  WebRequest y = WebRequest::Get("http://192.0.2.1/y");  // refused before any traffic
+  WebRequest x = WebRequest::Get("http://192.0.2.1/x");
+  x.Send([&](WebRequest&) {
+    ++first;
+    Engine::Reset();
+  });
+  y.Send([&](WebRequest&) { ++second; });
+  Frames(3);
+  EXPECT_EQ(first, 1);
+  EXPECT_EQ(second, 0);
+  EXPECT_EQ(y.error(), "Request aborted");
+  EXPECT_EQ(x.error(), kPlainHttpError) << "the delivered request keeps its outcome";
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 
 #include "engine/base/base64.h"
 #include "engine/core/log.h"
+#include "engine/serial/json_text.h"
+#include "foundation/codec/codec_util.h"
 #include "foundation/codec/json_util.h"
 #include "tests/support/wire_models.h"
 
@@ -226,6 +228,39 @@ TEST_F(JsonUtilTest, WireStringFormRoundTrips) {
   auto copy = JsonUtil::CloneObject(login);
   EXPECT_NE(copy.get(), &login);
   EXPECT_EQ(copy->token, login.token);
+}
+
+// Memory is bounded by what the bytes become: a reply that inflates to millions of empty
+// objects, and a large body that is not the string of bytes the wire form is, are refused
+// (the second before any tree is built).
+TEST_F(JsonUtilTest, RepliesThatWouldCostMemoryBeyondTheirBytesAreRefused) {
+  std::string manyObjects = "[";
+  for (size_t i = 0; i < engine::serial::maxJsonValues(); ++i) manyObjects += "{},";
+  manyObjects += "{}]";
+  const std::string inflated = JsonUtil::ToJson(*Tovrin::CodecUtil::Compress(manyObjects));
+  std::string notAString = "[";
+  for (int i = 0; i < 100000; ++i) notAString += "1,";
+  notAString += "1]";
+  const struct {
+    const char* name;
+    std::string wire;
+    const char* why;
+  } cases[] = {
+      {"millions of empty objects", inflated, "more values than the limit"},
+      {"a body that is not a string", notAString, "must be a Base64 string or null"},
+  };
+  for (const auto& c : cases) {
+    try {
+      JsonUtil::DecompressJson<Login>(std::string_view(c.wire));
+      ADD_FAILURE() << c.name << ": accepted";
+    } catch (const ReadError& e) {
+      EXPECT_NE(std::string(e.what()).find(c.why), std::string::npos) << c.name << ": " << e.what();
+    }
+  }
+  engine::serial::SetMaxJsonValues(3);
+  EXPECT_NO_THROW(engine::serial::ReadJson("[{}, 1]"));
+  EXPECT_THROW(engine::serial::ReadJson("[{}, 1, 2]"), ReadError);
+  engine::serial::SetMaxJsonValues(size_t{1} << 20);
 }
 
 TEST_F(JsonUtilTest, FileReadsUseNoConverters) {

@@ -131,6 +131,14 @@ TEST(JSONParser, CommentsRemovedOnlyByTheUntypedParse) {
   // Quoted strings end at the line; a backslash may stand for itself before the quote.
   EXPECT_EQ(JSON::StripComments("\"a\\\"\n//x\n"), "\"a\\\"\n");
   EXPECT_EQ(JSON::StripComments("\"a\\\" //x\n\""), "\"a\\\" \"");
+  // Many openers: without their end they all stay; with it, the first one's comment takes it.
+  std::string slashes(1000, '/'), blocks;
+  for (int i = 0; i < 300; ++i) blocks += "/* ";
+  EXPECT_EQ(JSON::StripComments(slashes), slashes);
+  EXPECT_EQ(JSON::StripComments(slashes + "\n1"), "1");
+  EXPECT_EQ(JSON::StripComments(blocks), blocks);
+  EXPECT_EQ(JSON::StripComments(blocks + "*/1 /* x */2"), "1 2");
+  EXPECT_EQ(JSON::StripComments("// a\n/* b */" + slashes + "\n3"), "3");
 }
 
 TEST(JSONParser, DepthLimit) {

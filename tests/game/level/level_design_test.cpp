@@ -65,6 +65,10 @@ TEST_F(LevelDesignTest, BadTextFailsTheWholeTableNamingThePlace) {
   };
   const Case cases[] = {
       {"{\"LevelDesignObjects\": [", "not valid JSON"},
+      {"{\n\"LevelDesignObjects\": [,", "at line 2, column 24"},
+      {R"({"LevelDesignObjects": [{"Goal": 1e400}]})", "number overflow parsing '1e400'"},
+      {"{\"LevelDesignObjects\": [\"\xff\"]}", "invalid string"},
+      {"", "not valid JSON"},
       {"[]", "root"},
       {R"({"LevelDesignObjects": {}})", "root.LevelDesignObjects"},
       {R"({"LevelDesignObjects": [{"Goal": "100"}]})", "LevelDesignObjects[0].Goal"},

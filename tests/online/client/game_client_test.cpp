@@ -124,6 +124,8 @@ TEST_F(GameClientTest, AnUnreadableTableIsLoggedAndTheWakeUpGoesOn) {
     const char* logged;
   };
   for (const Case& c : {Case{"not JSON", "{\"LevelDesignObjects\": [", "not valid JSON"},
+                        Case{"a number beyond the double range", "{\"LevelDesignObjects\": 1e400}",
+                             "Level Table: level table: text: not valid JSON: number overflow"},
                         Case{"a wrong type", R"({"LevelDesignObjects": [{"Level": "one"}]})",
                              "LevelDesignObjects[0].Level"},
                         Case{"no asset", nullptr, "no level table is set"}}) {
@@ -131,7 +133,10 @@ TEST_F(GameClientTest, AnUnreadableTableIsLoggedAndTheWakeUpGoesOn) {
     engine::Engine::Reset();
     LogCapture log;
     std::unique_ptr<engine::TextAsset> text;
-    if (c.text) text = std::make_unique<engine::TextAsset>(c.text);
+    if (c.text) {
+      text = std::make_unique<engine::TextAsset>(c.text);
+      text->SetName("Level Table");
+    }
     GameObject* object = GameObject::Create("GameClient");
     object->SetActive(false);
     auto* client = object->AddComponent<GameClient>();
