@@ -414,7 +414,8 @@ AsyncOperationHandle<SceneInstance> Content::LoadSceneAsync(std::string_view nam
     // A defect of the scene's file is the load's failure, as for any asset; held over the
     // build, the file is read once.
     AsyncOperationHandle<SceneAsset> file;
-    if (const CatalogAsset* listing = S().catalog ? S().catalog->FindAsset(name) : nullptr;
+    if (const CatalogAsset* listing =
+            GlobalContent().catalog ? GlobalContent().catalog->FindAsset(name) : nullptr;
         listing && listing->type == "Scene") {
       file = Content::LoadAssetAsync<SceneAsset>(name);
       file.WaitForCompletion();
