@@ -157,7 +157,9 @@ struct SocketIOConnection::Core {
       reconnecting = false;
       const int attempt = attempts;
       attempts = 0;
-      Deliver([attempt](View& v) {
+      // The new session's id comes with the state: a request sent in between is signed with it.
+      Deliver([attempt, id = sid](View& v) {
+        v.id = id;
         v.state = ReadyState::Open;
         if (v.events.reconnect) v.events.reconnect(attempt);
       });
