@@ -9,9 +9,11 @@
 namespace engine {
 namespace {
 Canvas* EnabledCanvasOn(const GameObject* object) {
-  for (Canvas* c : object->GetComponents<Canvas>())
-    if (c->isActiveAndEnabled()) return c;
-  return nullptr;
+  Canvas* found = nullptr;
+  object->ForEachComponent<Canvas>([&](Canvas* c) {
+    if (!found && c->isActiveAndEnabled()) found = c;
+  });
+  return found;
 }
 }  // namespace
 
@@ -27,9 +29,25 @@ Canvas* Canvas::Of(const GameObject* object) {
   return nullptr;
 }
 
-Canvas* Canvas::parentCanvas() const {
+void Canvas::Refresh() const {
+  const uint64_t version = HierarchyVersion();
+  if (cacheVersion_ == version) return;
   const GameObject* up = gameObject()->parent();
-  return up ? Of(up) : nullptr;
+  parentCanvas_ = up ? Of(up) : nullptr;
+  raycasterCount_ = 0;
+  gameObject()->ForEachComponent<GraphicRaycaster>(
+      [&](GraphicRaycaster* r) { raycasterCount_ += r->isActiveAndEnabled(); });
+  cacheVersion_ = version;
+}
+
+Canvas* Canvas::parentCanvas() const {
+  Refresh();
+  return parentCanvas_;
+}
+
+int Canvas::raycasterCount() const {
+  Refresh();
+  return raycasterCount_;
 }
 
 Canvas* Canvas::rootCanvas() {
@@ -67,18 +85,40 @@ void Canvas::OnEnable() {
 
 // ---- GraphicRaycaster
 
+namespace {
+uint64_t asked = 0;
+
+bool Hits(Graphic* g, Vector2 screenPoint) {
+  ++asked;
+  const RectTransform* rect = g->gameObject()->rectTransform();
+  return rect && RectContainsPoint(*rect, screenPoint) &&
+         CanvasGroup::GroupsBlockRaycasts(g->gameObject());
+}
+}  // namespace
+
 void GraphicRaycaster::Raycast(Vector2 screenPoint, std::vector<RaycastResult>& results) {
   Canvas* canvas = EnabledCanvasOn(gameObject());
   if (!canvas) return;
   const int order = canvas->effectiveSortingOrder();
-  for (Graphic* g : Graphic::All()) {
-    if (!g->raycastTarget() || g->canvas() != canvas) continue;
-    const RectTransform* rect = g->gameObject()->rectTransform();
-    if (!rect || !RectContainsPoint(*rect, screenPoint)) continue;
-    if (!CanvasGroup::GroupsBlockRaycasts(g->gameObject())) continue;
-    results.push_back({g, g->gameObject(), order, 0});
-  }
+  Graphic::ForEach([&](Graphic* g) {
+    if (g->raycastTarget() && g->canvas() == canvas && Hits(g, screenPoint))
+      results.push_back({g, g->gameObject(), order, 0});
+  });
 }
+
+void GraphicRaycaster::RaycastEvery(Vector2 screenPoint, std::vector<RaycastResult>& results) {
+  Graphic::ForEach([&](Graphic* g) {
+    if (!g->raycastTarget()) return;
+    Canvas* canvas = g->canvas();
+    if (!canvas) return;
+    const int raycasters = canvas->raycasterCount();
+    if (raycasters == 0 || !Hits(g, screenPoint)) return;
+    const int order = canvas->effectiveSortingOrder();
+    for (int i = 0; i < raycasters; ++i) results.push_back({g, g->gameObject(), order, 0});
+  });
+}
+
+uint64_t GraphicRaycaster::graphicsAsked() { return asked; }
 
 // ---- CanvasGroup
 
@@ -88,8 +128,9 @@ namespace {
 template <class F>
 void ForEachGroup(const GameObject* object, F&& f) {
   for (const GameObject* o = object; o; o = o->parent())
-    for (CanvasGroup* g : o->GetComponents<CanvasGroup>())
+    o->ForEachComponent<CanvasGroup>([&](CanvasGroup* g) {
       if (g->isActiveAndEnabled()) f(*g);
+    });
 }
 }  // namespace
 

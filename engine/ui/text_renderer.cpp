@@ -140,7 +140,7 @@ void TextRenderer::ForceMeshUpdate() {
 
 void TextRenderer::UpdateChanged() {
   for (Graphic* g : Graphic::All())
-    if (auto* r = dynamic_cast<TextRenderer*>(g); r && r->havePropertiesChanged_)
+    if (auto* r = ComponentCast<TextRenderer>(g); r && r->havePropertiesChanged_)
       LogExceptions(
           "a text's update", [r] { r->ForceMeshUpdate(); }, r);
 }
