@@ -26,7 +26,11 @@ Vector3 Transform::TransformPoint(Vector3 local) const {
 Vector3 Transform::InverseTransformPoint(Vector3 world) const {
   Vector3 p = world;
   if (Transform* up = parent()) p = up->InverseTransformPoint(p);
-  return SafeDiv(Quaternion::Inverse(localRotation_) * (p - localPosition_), localScale_);
+  return FromParentSpace(p);
+}
+
+Vector3 Transform::FromParentSpace(Vector3 point) const {
+  return SafeDiv(Quaternion::Inverse(localRotation_) * (point - localPosition_), localScale_);
 }
 
 Vector3 Transform::position() const {

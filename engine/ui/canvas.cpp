@@ -78,6 +78,25 @@ void Canvas::FitToScreen() {
   rect->SetPosition({w / 2, h / 2, 0});
 }
 
+void Canvas::FitToScreenIfChanged() {
+  RectTransform* rect = gameObject()->rectTransform();
+  if (!rect) return;
+  if (fittedVersion_ == HierarchyVersion() && fittedWidth_ == Screen::width() &&
+      fittedHeight_ == Screen::height() && rect->localPosition() == fittedPosition_ &&
+      rect->localScale() == fittedScale_ && rect->localRotation() == fittedRotation_ &&
+      rect->sizeDelta() == fittedSize_ && rect->pivot() == fittedPivot_)
+    return;
+  FitToScreen();
+  fittedVersion_ = HierarchyVersion();
+  fittedWidth_ = Screen::width();
+  fittedHeight_ = Screen::height();
+  fittedPosition_ = rect->localPosition();
+  fittedScale_ = rect->localScale();
+  fittedRotation_ = rect->localRotation();
+  fittedSize_ = rect->sizeDelta();
+  fittedPivot_ = rect->pivot();
+}
+
 void Canvas::OnEnable() {
   Listed::OnEnable();
   FitToScreen();
@@ -88,10 +107,49 @@ void Canvas::OnEnable() {
 namespace {
 uint64_t asked = 0;
 
-bool Hits(Graphic* g, Vector2 screenPoint) {
+// The tap's point in the space of each transform, as InverseTransformPoint gives it, with the
+// answers for the transforms above kept for the rest of one tap: a board's tiles share them.
+class LocalPoints {
+ public:
+  explicit LocalPoints(Vector2 screenPoint) : world_{screenPoint.x, screenPoint.y, 0} {
+    if (slots().empty()) slots().resize(kSlots);
+    ++stamp();
+  }
+  Vector3 Of(const Transform* t) {
+    Slot& slot = slots()[(reinterpret_cast<uintptr_t>(t) >> 4) & (kSlots - 1)];
+    if (slot.stamp == stamp() && slot.transform == t) return slot.point;
+    const Transform* up = t->parent();
+    const Vector3 p = t->FromParentSpace(up ? Of(up) : world_);
+    slot = {t, stamp(), p};
+    return p;
+  }
+
+ private:
+  static constexpr size_t kSlots = 4096;
+  struct Slot {
+    const Transform* transform = nullptr;
+    uint64_t stamp = 0;
+    Vector3 point;
+  };
+  static std::vector<Slot>& slots() {
+    static std::vector<Slot> s;
+    return s;
+  }
+  static uint64_t& stamp() {
+    static uint64_t s = 0;
+    return s;
+  }
+  Vector3 world_;
+};
+
+bool Hits(Graphic* g, LocalPoints& points) {
   ++asked;
   const RectTransform* rect = g->gameObject()->rectTransform();
-  return rect && RectContainsPoint(*rect, screenPoint) &&
+  if (!rect) return false;
+  const Vector3 scale = rect->lossyScale();
+  if (scale.x == 0 || scale.y == 0) return false;
+  const Vector3 local = points.Of(rect);
+  return rect->rect().Contains({local.x, local.y}) &&
          CanvasGroup::GroupsBlockRaycasts(g->gameObject());
 }
 }  // namespace
@@ -100,19 +158,21 @@ void GraphicRaycaster::Raycast(Vector2 screenPoint, std::vector<RaycastResult>& 
   Canvas* canvas = EnabledCanvasOn(gameObject());
   if (!canvas) return;
   const int order = canvas->effectiveSortingOrder();
+  LocalPoints points(screenPoint);
   Graphic::ForEach([&](Graphic* g) {
-    if (g->raycastTarget() && g->canvas() == canvas && Hits(g, screenPoint))
+    if (g->raycastTarget() && g->canvas() == canvas && Hits(g, points))
       results.push_back({g, g->gameObject(), order, 0});
   });
 }
 
 void GraphicRaycaster::RaycastEvery(Vector2 screenPoint, std::vector<RaycastResult>& results) {
+  LocalPoints points(screenPoint);
   Graphic::ForEach([&](Graphic* g) {
     if (!g->raycastTarget()) return;
     Canvas* canvas = g->canvas();
     if (!canvas) return;
     const int raycasters = canvas->raycasterCount();
-    if (raycasters == 0 || !Hits(g, screenPoint)) return;
+    if (raycasters == 0 || !Hits(g, points)) return;
     const int order = canvas->effectiveSortingOrder();
     for (int i = 0; i < raycasters; ++i) results.push_back({g, g->gameObject(), order, 0});
   });

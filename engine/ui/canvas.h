@@ -35,8 +35,9 @@ class Canvas : public Listed<Canvas> {
   static Canvas* Of(const GameObject* object);
 
   // Drives a root canvas's rectangle to the screen; done when enabled and in every layout
-  // phase.
+  // phase where the screen, the hierarchy or the rectangle changed.
   void FitToScreen();
+  void FitToScreenIfChanged();
 
   void OnEnable() override;
 
@@ -55,6 +56,12 @@ class Canvas : public Listed<Canvas> {
   mutable uint64_t cacheVersion_ = 0;
   mutable Canvas* parentCanvas_ = nullptr;
   mutable int raycasterCount_ = 0;
+  // What the last fit saw and left.
+  uint64_t fittedVersion_ = 0;
+  int fittedWidth_ = -1, fittedHeight_ = -1;
+  Vector3 fittedPosition_, fittedScale_;
+  Vector2 fittedSize_, fittedPivot_;
+  Quaternion fittedRotation_;
 };
 
 struct RaycastResult {
