@@ -131,4 +131,24 @@ void BM_TapHitTest(benchmark::State& state) {
   state.counters["hits"] = static_cast<double>(hits);
 }
 BENCHMARK(BM_TapHitTest)->Arg(90)->Arg(300)->Arg(999)->Unit(benchmark::kMicrosecond);
+// The covered-tile pass after one tile left the board or landed on it again, turn about.
+void BM_CoveredTilePass(benchmark::State& state) {
+  RunningLevel level(state, LevelOfTiles(state.range(0)));
+  if (!level.game) return;
+  Porrel::BoardController* board = level.game->boardController();
+  board->CalculateCoveredTiles();
+  auto& tiles = board->CardList;
+  const engine::Ref<Porrel::Card> top = tiles.back();
+  bool taken = false;
+  for (auto _ : state) {
+    if (taken)
+      tiles.push_back(top);
+    else
+      tiles.pop_back();
+    taken = !taken;
+    board->CalculateCoveredTiles();
+  }
+  if (taken) tiles.push_back(top);
+}
+BENCHMARK(BM_CoveredTilePass)->Arg(90)->Arg(300)->Arg(999)->Unit(benchmark::kMicrosecond);
 }  // namespace
