@@ -119,7 +119,7 @@ class LocalPoints {
     Slot& slot = slots()[(reinterpret_cast<uintptr_t>(t) >> 4) & (kSlots - 1)];
     if (slot.stamp == stamp() && slot.transform == t) return slot.point;
     const Transform* up = t->parent();
-    const Vector3 p = t->FromParentSpace(up ? Of(up) : world_);
+    const Vector3 p = Step(*t, up ? Of(up) : world_);
     slot = {t, stamp(), p};
     return p;
   }
@@ -139,6 +139,16 @@ class LocalPoints {
     static uint64_t s = 0;
     return s;
   }
+  // FromParentSpace, without the rotation when there is none: the same point (a zero may
+  // differ in sign, which no containment test sees), at a fraction of the cost.
+  static Vector3 Step(const Transform& t, Vector3 p) {
+    if (!(t.localRotation() == Quaternion::identity())) return t.FromParentSpace(p);
+    const Vector3 d = p - t.localPosition();
+    const Vector3 s = t.localScale();
+    auto div = [](float a, float b) { return b == 0 ? 0 : a / b; };
+    return {div(d.x, s.x), div(d.y, s.y), div(d.z, s.z)};
+  }
+
   Vector3 world_;
 };
 
