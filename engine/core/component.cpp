@@ -84,6 +84,10 @@ void Component::operator delete(void* p, size_t size) noexcept {
   Pool().Give(p, ClassOf(size));
 }
 
+const std::vector<std::unique_ptr<Component>>& detail::ComponentsOf(const GameObject* object) {
+  return object->components();
+}
+
 Component::~Component() { World::Get().Unregister(this); }
 
 Transform* Component::transform() const { return gameObject_ ? gameObject_->transform() : nullptr; }

@@ -158,6 +158,25 @@ T* ComponentCast(Component* c) {
   }
 }
 
+namespace detail {
+// The components of an object, so that the look-ups below need only this header.
+const std::vector<std::unique_ptr<Component>>& ComponentsOf(const GameObject* object);
+}  // namespace detail
+
+template <class T>
+T* Component::GetComponent() const {
+  for (auto& c : detail::ComponentsOf(gameObject_))
+    if (auto* t = ComponentCast<T>(c.get())) return t;
+  return nullptr;
+}
+template <class T>
+std::vector<T*> Component::GetComponents() const {
+  std::vector<T*> out;
+  for (auto& c : detail::ComponentsOf(gameObject_))
+    if (auto* t = ComponentCast<T>(c.get())) out.push_back(t);
+  return out;
+}
+
 using ComponentRegistry = TypeRegistry<Component>;
 extern template class TypeRegistry<Component>;
 
