@@ -1,5 +1,7 @@
 #include <benchmark/benchmark.h>
 
+#include <malloc.h>
+
 #include <memory>
 #include <vector>
 
@@ -25,7 +27,7 @@ void BM_FrameTick(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * n);
   Engine::Reset();
 }
-BENCHMARK(BM_FrameTick)->Arg(10000);
+BENCHMARK(BM_FrameTick)->Arg(10000)->Arg(100000);
 
 struct Plain {
   virtual ~Plain() = default;
@@ -48,5 +50,23 @@ void BM_PlainVirtualLoop(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * n);
 }
-BENCHMARK(BM_PlainVirtualLoop)->Arg(10000);
+BENCHMARK(BM_PlainVirtualLoop)->Arg(10000)->Arg(100000);
+
+// Heap bytes in use for a game object with one component, its share of the component slabs
+// and the allocator's own overhead included.
+void BM_GameObjectMemory(benchmark::State& state) {
+  constexpr int kObjects = 10000;
+  double perObject = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    Engine::Reset();
+    state.ResumeTiming();
+    const size_t before = mallinfo2().uordblks;
+    for (int i = 0; i < kObjects; ++i) GameObject::Create("c")->AddComponent<Counter>();
+    perObject = static_cast<double>(mallinfo2().uordblks - before) / kObjects;
+  }
+  state.counters["bytes_per_object"] = perObject;
+  Engine::Reset();
+}
+BENCHMARK(BM_GameObjectMemory)->Iterations(3);
 }  // namespace

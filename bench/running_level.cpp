@@ -24,7 +24,7 @@ using engine::Engine;
 constexpr float kFrame = 1.0f / 60;
 }  // namespace
 
-RunningLevel::RunningLevel(int32_t level, std::string& error) {
+RunningLevel::RunningLevel(int32_t level, std::string& error, const char* table) {
   const std::filesystem::path source = PORREL_SOURCE_DIR;
   data_ = std::filesystem::temp_directory_path() / "porrel-bench";
   std::filesystem::create_directories(data_);
@@ -42,7 +42,7 @@ RunningLevel::RunningLevel(int32_t level, std::string& error) {
   UIToolKit::SpriteLibrary::RegisterSpriteLibraries("sprites", [&] { librariesLoaded = true; });
   for (int i = 0; i < 600 && !librariesLoaded; ++i) Engine::Tick(kFrame);
   table_ = std::make_unique<engine::TextAsset>(
-      *engine::ReadFileBytes(source / "tests/fixtures/game/levels.json"));
+      *engine::ReadFileBytes(source / "tests/fixtures/game" / table));
   engine::GameObject* clientObject = engine::GameObject::Create("GameClient");
   clientObject->SetActive(false);
   auto* client = clientObject->AddComponent<Tovrin::Common::GameClient>();

@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "engine/content/assets.h"
+#include "engine/assets/assets.h"
 
 namespace Porrel {
 class GameController;
@@ -18,8 +18,9 @@ namespace porrel::bench {
 
 class RunningLevel {
  public:
-  // The level of the fixture level table; `error` says why when it does not come up.
-  RunningLevel(int32_t level, std::string& error);
+  // The level of a fixture level table of tests/fixtures/game; `error` says why when it does
+  // not come up.
+  RunningLevel(int32_t level, std::string& error, const char* table = "levels.json");
   ~RunningLevel();
   Porrel::GameController* game() const { return game_; }
   size_t tileCount() const;

@@ -7,6 +7,18 @@ namespace engine {
 
 template class TypeRegistry<Component>;
 
+uint32_t NextComponentTypeId() {
+  static uint32_t last = 0;
+  return ++last;
+}
+
+void detail::CastTable::Set(uint32_t made, uint32_t asked, int32_t offset) {
+  if (made >= rows.size()) rows.resize(made + 1);
+  std::vector<int32_t>& row = rows[made];
+  if (asked >= row.size()) row.resize(asked + 1, kCastUnknown);
+  row[asked] = offset;
+}
+
 namespace {
 // Free lists per 16-byte size class, carved from 64 KiB slabs; memory is reused, never
 // returned. Main thread only, like every component. Under AddressSanitizer the global
@@ -70,6 +82,10 @@ void Component::operator delete(void* p, size_t size) noexcept {
   if (!p) return;
   if (!kPooled || ClassOf(size) >= kClasses) return ::operator delete(p);
   Pool().Give(p, ClassOf(size));
+}
+
+const std::vector<std::unique_ptr<Component>>& detail::ComponentsOf(const GameObject* object) {
+  return object->components();
 }
 
 Component::~Component() { World::Get().Unregister(this); }

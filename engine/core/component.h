@@ -16,6 +16,43 @@ namespace engine {
 
 class GameObject;
 class Transform;
+class Component;
+
+// A small integer per type that components are made as or asked for; 0 is no type. Type
+// queries compare these instead of casting, which between shared libraries compares names.
+uint32_t NextComponentTypeId();
+template <class T>
+uint32_t ComponentTypeId() {
+  static const uint32_t id = NextComponentTypeId();
+  return id;
+}
+
+namespace detail {
+constexpr int32_t kCastUnknown = INT32_MIN;
+constexpr int32_t kCastNone = INT32_MIN + 1;
+// For each made type, the offset of each asked-for type inside it (or none), learnt by one
+// cast the first time a pair is seen; the table grows only then.
+struct CastTable {
+  std::vector<std::vector<int32_t>> rows;
+  int32_t Get(uint32_t made, uint32_t asked) const {
+    if (made >= rows.size() || asked >= rows[made].size()) return kCastUnknown;
+    return rows[made][asked];
+  }
+  void Set(uint32_t made, uint32_t asked, int32_t offset);
+};
+inline CastTable& Casts() {
+  static CastTable* table = new CastTable();
+  return *table;
+}
+}  // namespace detail
+
+// The component as a T (a class it derives from, or an interface it implements), or null.
+template <class T>
+T* ComponentCast(Component* c);
+template <class T>
+const T* ComponentCast(const Component* c) {
+  return ComponentCast<T>(const_cast<Component*>(c));
+}
 
 // Behaviour attached to a GameObject. Hooks are empty by default; a derived hook calls its
 // base first.
@@ -72,9 +109,12 @@ class Component : public Object {
   friend class GameObject;
   template <class T>
   friend void InitComponentFlags(T& c);
+  template <class T>
+  friend T* ComponentCast(Component* c);
 
   GameObject* gameObject_ = nullptr;
-  uint64_t seq_ = 0;  // creation order
+  uint64_t seq_ = 0;     // creation order
+  uint32_t typeId_ = 0;  // the type it was made as; 0 when made without one
   bool enabled_ = true;
   bool awoken_ = false;
   bool started_ = false;
@@ -83,11 +123,58 @@ class Component : public Object {
   bool hasLateUpdate_ = false;
 };
 
-// Marks which per-frame hooks a component type overrides, so the frame calls only those.
+// Marks which per-frame hooks a component type overrides, so the frame calls only those, and
+// the type it was made as.
 template <class T>
 void InitComponentFlags(T& c) {
+  c.typeId_ = ComponentTypeId<T>();
   c.hasUpdate_ = !std::is_same_v<decltype(&T::Update), void (Component::*)()>;
   c.hasLateUpdate_ = !std::is_same_v<decltype(&T::LateUpdate), void (Component::*)()>;
+}
+
+template <class T>
+T* ComponentCast(Component* c) {
+  if constexpr (std::is_same_v<T, Component>) {
+    return c;
+  } else {
+    if (!c) return nullptr;
+    const uint32_t made = c->typeId_;
+    if (made == 0) return dynamic_cast<T*>(c);
+    const uint32_t asked = ComponentTypeId<T>();
+    detail::CastTable& table = detail::Casts();
+    int32_t offset = table.Get(made, asked);
+    if (offset == detail::kCastUnknown) {
+      T* cast = dynamic_cast<T*>(c);
+      offset = cast ? static_cast<int32_t>(reinterpret_cast<intptr_t>(cast) -
+                                           reinterpret_cast<intptr_t>(c))
+                    : detail::kCastNone;
+      table.Set(made, asked, offset);
+    }
+    if (offset == detail::kCastNone) return nullptr;
+    if constexpr (requires { static_cast<T*>(c); })
+      return static_cast<T*>(c);
+    else
+      return reinterpret_cast<T*>(reinterpret_cast<char*>(c) + offset);
+  }
+}
+
+namespace detail {
+// The components of an object, so that the look-ups below need only this header.
+const std::vector<std::unique_ptr<Component>>& ComponentsOf(const GameObject* object);
+}  // namespace detail
+
+template <class T>
+T* Component::GetComponent() const {
+  for (auto& c : detail::ComponentsOf(gameObject_))
+    if (auto* t = ComponentCast<T>(c.get())) return t;
+  return nullptr;
+}
+template <class T>
+std::vector<T*> Component::GetComponents() const {
+  std::vector<T*> out;
+  for (auto& c : detail::ComponentsOf(gameObject_))
+    if (auto* t = ComponentCast<T>(c.get())) out.push_back(t);
+  return out;
 }
 
 using ComponentRegistry = TypeRegistry<Component>;
@@ -95,6 +182,7 @@ extern template class TypeRegistry<Component>;
 
 template <class T>
 bool RegisterComponent(std::string name) {
+  ComponentTypeId<T>();
   return ComponentRegistry::Register<T>(std::move(name), [] {
     auto c = std::make_unique<T>();
     InitComponentFlags(*c);

@@ -9,8 +9,14 @@
 namespace engine {
 namespace {
 std::unique_ptr<Transform> MakeTransform(TransformKind kind) {
-  if (kind == TransformKind::Rect) return std::make_unique<RectTransform>();
-  return std::make_unique<Transform>();
+  if (kind == TransformKind::Rect) {
+    auto rect = std::make_unique<RectTransform>();
+    InitComponentFlags(*rect);
+    return rect;
+  }
+  auto plain = std::make_unique<Transform>();
+  InitComponentFlags(*plain);
+  return plain;
 }
 
 GameObject* FindIn(GameObject* go, std::string_view name) {
@@ -61,7 +67,7 @@ GameObject::~GameObject() {
 }
 
 RectTransform* GameObject::rectTransform() const {
-  return dynamic_cast<RectTransform*>(transform_);
+  return ComponentCast<RectTransform>(transform_);
 }
 
 Component* GameObject::Attach(std::unique_ptr<Component> component) {
@@ -70,8 +76,9 @@ Component* GameObject::Attach(std::unique_ptr<Component> component) {
   c->gameObject_ = this;
   c->seq_ = w.NextSeq();
   c->destroyRequested_ = destroyRequested_;
-  if (!transform_) transform_ = dynamic_cast<Transform*>(c);
+  if (!transform_) transform_ = ComponentCast<Transform>(c);
   components_.push_back(std::move(component));
+  w.HierarchyChanged();
   if (activeInHierarchy_ && !destroyRequested_) w.ActivateComponent(c);
   return c;
 }

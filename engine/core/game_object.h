@@ -65,15 +65,21 @@ class GameObject : public Object {
   template <class T>
   T* GetComponent() const {
     for (auto& c : components_)
-      if (auto* t = dynamic_cast<T*>(c.get())) return t;
+      if (auto* t = ComponentCast<T>(c.get())) return t;
     return nullptr;
   }
   template <class T>
   std::vector<T*> GetComponents() const {
     std::vector<T*> out;
-    for (auto& c : components_)
-      if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+    ForEachComponent<T>([&](T* t) { out.push_back(t); });
     return out;
+  }
+  // Calls f with each component of type T, in order, without gathering them first. f must not
+  // add or remove components of this object.
+  template <class T, class F>
+  void ForEachComponent(F&& f) const {
+    for (auto& c : components_)
+      if (auto* t = ComponentCast<T>(c.get())) f(t);
   }
   template <class T>
   T* GetComponentInChildren(bool includeInactive = false) const {
@@ -108,7 +114,7 @@ class GameObject : public Object {
   void CollectInChildren(std::vector<T*>& out, bool includeInactive) const {
     if (!includeInactive && !activeInHierarchy_) return;
     for (auto& c : components_)
-      if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+      if (auto* t = ComponentCast<T>(c.get())) out.push_back(t);
     for (auto& child : children_) child->CollectInChildren(out, includeInactive);
   }
 
@@ -134,17 +140,14 @@ requires std::is_base_of_v<Component, T> T* Instantiate(const T& original,
   return copy ? copy->GetComponent<T>() : nullptr;
 }
 
+// Changes whenever an object is attached, detached, reordered or (de)activated, a scene is
+// made or unloaded, or a component is added, enabled, disabled or removed: caches of what
+// lies where key on it.
+uint64_t HierarchyVersion();
+
 // Moves a root object into the scene that survives scene loads.
 void DontDestroyOnLoad(GameObject* object);
 
-template <class T>
-T* Component::GetComponent() const {
-  return gameObject_->GetComponent<T>();
-}
-template <class T>
-std::vector<T*> Component::GetComponents() const {
-  return gameObject_->GetComponents<T>();
-}
 template <class T>
 T* Component::GetComponentInChildren(bool includeInactive) const {
   return gameObject_->GetComponentInChildren<T>(includeInactive);

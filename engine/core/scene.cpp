@@ -33,6 +33,7 @@ Scene* SceneManager::CreateScene(std::string name) {
   scene->name_ = std::move(name);
   Scene* raw = scene.get();
   w.scenes.push_back(std::move(scene));
+  w.HierarchyChanged();
   if (!w.active) w.active = raw;
   return raw;
 }
@@ -96,6 +97,7 @@ bool SceneManager::LoadScene(std::string_view name) {
     w.unloading.push_back(std::move(s));
   }
   w.scenes.clear();
+  w.HierarchyChanged();
   w.active = nullptr;
   Scene* scene = CreateScene(std::string(name));
   Time::MarkLevelLoad();

@@ -26,7 +26,11 @@ Vector3 Transform::TransformPoint(Vector3 local) const {
 Vector3 Transform::InverseTransformPoint(Vector3 world) const {
   Vector3 p = world;
   if (Transform* up = parent()) p = up->InverseTransformPoint(p);
-  return SafeDiv(Quaternion::Inverse(localRotation_) * (p - localPosition_), localScale_);
+  return FromParentSpace(p);
+}
+
+Vector3 Transform::FromParentSpace(Vector3 point) const {
+  return SafeDiv(Quaternion::Inverse(localRotation_) * (point - localPosition_), localScale_);
 }
 
 Vector3 Transform::position() const {
@@ -150,6 +154,7 @@ void Transform::SetSiblingIndex(int index) {
   list->erase(it);
   index = std::clamp(index, 0, static_cast<int>(list->size()));
   list->insert(list->begin() + index, std::move(owned));
+  World::Get().HierarchyChanged();
 }
 
 void Transform::SetAsLastSibling() { SetSiblingIndex(std::numeric_limits<int>::max()); }
@@ -167,7 +172,7 @@ Vector2 Lerp2(Vector2 a, Vector2 b, Vector2 t) {
 
 void CollectRects(const Transform* t, std::vector<std::pair<RectTransform*, Vector2>>& out) {
   for (int i = 0; i < t->childCount(); ++i)
-    if (auto* r = dynamic_cast<RectTransform*>(t->GetChild(i))) {
+    if (auto* r = ComponentCast<RectTransform>(t->GetChild(i))) {
       out.emplace_back(r, r->anchoredPosition());
       CollectRects(r, out);
     }
@@ -175,7 +180,7 @@ void CollectRects(const Transform* t, std::vector<std::pair<RectTransform*, Vect
 }  // namespace
 
 Rect RectTransform::rect() const {
-  const auto* up = dynamic_cast<const RectTransform*>(parent());
+  const auto* up = ComponentCast<RectTransform>(parent());
   const Rect parentRect = up ? up->rect() : Rect{};
   const Vector2 size{parentRect.width * (anchorMax_.x - anchorMin_.x) + sizeDelta_.x,
                      parentRect.height * (anchorMax_.y - anchorMin_.y) + sizeDelta_.y};
@@ -183,7 +188,7 @@ Rect RectTransform::rect() const {
 }
 
 Vector2 RectTransform::AnchorReference() const {
-  const auto* up = dynamic_cast<const RectTransform*>(parent());
+  const auto* up = ComponentCast<RectTransform>(parent());
   if (!up) return {};
   const Rect r = up->rect();
   const Vector2 at = Lerp2(anchorMin_, anchorMax_, pivot_);
@@ -242,7 +247,7 @@ void RectTransform::GetWorldCorners(Vector3 corners[4]) const {
 
 void RectTransform::CopyFrom(const Transform& other) {
   Transform::CopyFrom(other);
-  if (auto* r = dynamic_cast<const RectTransform*>(&other)) {
+  if (auto* r = ComponentCast<RectTransform>(&other)) {
     anchorMin_ = r->anchorMin_;
     anchorMax_ = r->anchorMax_;
     pivot_ = r->pivot_;

@@ -30,6 +30,9 @@ class Transform : public Component {
 
   Vector3 TransformPoint(Vector3 local) const;
   Vector3 InverseTransformPoint(Vector3 world) const;
+  // A point in the parent's space (the world's at the root) in this one's, the last step of
+  // InverseTransformPoint.
+  Vector3 FromParentSpace(Vector3 point) const;
 
   Transform* parent() const;
   // worldPositionStays keeps the world position, rotation and scale across the move.

@@ -8,6 +8,8 @@
 
 namespace engine {
 
+uint64_t HierarchyVersion() { return World::Get().hierarchyVersion(); }
+
 World& World::Get() {
   static World* world = new World();  // never destroyed: objects may outlive static teardown
   return *world;
@@ -21,6 +23,7 @@ void World::ActivateComponent(Component* c) {
   }
   if (c->enabled_ && !c->enabledState_ && go->activeInHierarchy_ && !c->destroyRequested_) {
     c->enabledState_ = true;
+    HierarchyChanged();
     Guard(c, "OnEnable", [&] { c->OnEnable(); });
     QueueStart(c);
   }
@@ -29,6 +32,7 @@ void World::ActivateComponent(Component* c) {
 void World::DeactivateComponent(Component* c) {
   if (!c->enabledState_) return;
   c->enabledState_ = false;
+  HierarchyChanged();
   Guard(c, "OnDisable", [&] { c->OnDisable(); });
 }
 
@@ -46,6 +50,7 @@ void World::SetEnabled(Component* c, bool enabled) {
 void World::PropagateActive(GameObject* go, bool active) {
   if (go->activeInHierarchy_ == active) return;
   go->activeInHierarchy_ = active;
+  HierarchyChanged();
   // Hooks may add or remove components and children; walk what was there when we began.
   std::vector<Ref<Component>> components;
   for (auto& c : go->components_) components.emplace_back(c.get());
@@ -156,7 +161,7 @@ void World::ScheduleDestroy(Object* o) {
     };
     mark(go);
   } else if (auto* c = dynamic_cast<Component*>(o)) {
-    if (dynamic_cast<Transform*>(c)) {
+    if (ComponentCast<Transform>(c)) {
       Log::Error("A Transform cannot be destroyed; destroy its GameObject instead", c);
       return;
     }
@@ -211,6 +216,7 @@ void World::DestroyComponentNow(Component* c) {
   if (it != list.end()) {
     std::unique_ptr<Component> owned = std::move(*it);
     list.erase(it);
+    HierarchyChanged();
   }
 }
 
@@ -246,6 +252,7 @@ std::unique_ptr<GameObject> World::DetachFromOwner(GameObject* go) {
   auto it = std::next(rit).base();
   std::unique_ptr<GameObject> owned = std::move(*it);
   list->erase(it);
+  HierarchyChanged();
   go->parent_ = nullptr;
   go->scene_ = nullptr;
   return owned;
@@ -253,6 +260,7 @@ std::unique_ptr<GameObject> World::DetachFromOwner(GameObject* go) {
 
 void World::AttachTo(std::unique_ptr<GameObject> go, GameObject* parent, Scene* scene) {
   GameObject* raw = go.get();
+  HierarchyChanged();
   if (parent) {
     raw->parent_ = parent;
     raw->scene_ = nullptr;

@@ -27,6 +27,8 @@ class World {
   void ScheduleDestroy(Object* o);
   void Unregister(Component* c);
   uint64_t NextSeq() { return ++lastSeq_; }
+  void HierarchyChanged() { ++hierarchyVersion_; }
+  uint64_t hierarchyVersion() const { return hierarchyVersion_; }
   void SetEnabled(Component* c, bool enabled);
 
   // Ownership
@@ -81,6 +83,7 @@ class World {
   bool tearingDown_ = false;
   std::vector<Ref<Object>> pendingDestroy_;
   uint64_t lastSeq_ = 0;
+  uint64_t hierarchyVersion_ = 1;
 };
 
 }  // namespace engine

@@ -10,9 +10,11 @@
 namespace engine {
 namespace {
 Canvas* EnabledCanvasOn(const GameObject* object) {
-  for (Canvas* c : object->GetComponents<Canvas>())
-    if (c->isActiveAndEnabled()) return c;
-  return nullptr;
+  Canvas* found = nullptr;
+  object->ForEachComponent<Canvas>([&](Canvas* c) {
+    if (!found && c->isActiveAndEnabled()) found = c;
+  });
+  return found;
 }
 }  // namespace
 
@@ -29,9 +31,25 @@ Canvas* Canvas::Of(const GameObject* object) {
   return nullptr;
 }
 
-Canvas* Canvas::parentCanvas() const {
+void Canvas::Refresh() const {
+  const uint64_t version = HierarchyVersion();
+  if (cacheVersion_ == version) return;
   const GameObject* up = gameObject()->parent();
-  return up ? Of(up) : nullptr;
+  parentCanvas_ = up ? Of(up) : nullptr;
+  raycasterCount_ = 0;
+  gameObject()->ForEachComponent<GraphicRaycaster>(
+      [&](GraphicRaycaster* r) { raycasterCount_ += r->isActiveAndEnabled(); });
+  cacheVersion_ = version;
+}
+
+Canvas* Canvas::parentCanvas() const {
+  Refresh();
+  return parentCanvas_;
+}
+
+int Canvas::raycasterCount() const {
+  Refresh();
+  return raycasterCount_;
 }
 
 Canvas* Canvas::rootCanvas() {
@@ -68,6 +86,25 @@ void Canvas::FitToScreen() {
   rect->SetPosition({w / 2, h / 2, 0});
 }
 
+void Canvas::FitToScreenIfChanged() {
+  RectTransform* rect = gameObject()->rectTransform();
+  if (!rect) return;
+  if (fittedVersion_ == HierarchyVersion() && fittedWidth_ == Screen::width() &&
+      fittedHeight_ == Screen::height() && rect->localPosition() == fittedPosition_ &&
+      rect->localScale() == fittedScale_ && rect->localRotation() == fittedRotation_ &&
+      rect->sizeDelta() == fittedSize_ && rect->pivot() == fittedPivot_)
+    return;
+  FitToScreen();
+  fittedVersion_ = HierarchyVersion();
+  fittedWidth_ = Screen::width();
+  fittedHeight_ = Screen::height();
+  fittedPosition_ = rect->localPosition();
+  fittedScale_ = rect->localScale();
+  fittedRotation_ = rect->localRotation();
+  fittedSize_ = rect->sizeDelta();
+  fittedPivot_ = rect->pivot();
+}
+
 void Canvas::OnEnable() {
   Listed::OnEnable();
   FitToScreen();
@@ -94,18 +131,91 @@ std::span<const EnumEntry> EnumNames<CanvasScaler::ScaleMode>::Get() {
 
 // ---- GraphicRaycaster
 
+namespace {
+uint64_t asked = 0;
+
+// The tap's point in the space of each transform, as InverseTransformPoint gives it, with the
+// answers for the transforms above kept for the rest of one tap: a board's tiles share them.
+class LocalPoints {
+ public:
+  explicit LocalPoints(Vector2 screenPoint) : world_{screenPoint.x, screenPoint.y, 0} {
+    if (slots().empty()) slots().resize(kSlots);
+    ++stamp();
+  }
+  Vector3 Of(const Transform* t) {
+    Slot& slot = slots()[(reinterpret_cast<uintptr_t>(t) >> 4) & (kSlots - 1)];
+    if (slot.stamp == stamp() && slot.transform == t) return slot.point;
+    const Transform* up = t->parent();
+    const Vector3 p = Step(*t, up ? Of(up) : world_);
+    slot = {t, stamp(), p};
+    return p;
+  }
+
+ private:
+  static constexpr size_t kSlots = 4096;
+  struct Slot {
+    const Transform* transform = nullptr;
+    uint64_t stamp = 0;
+    Vector3 point;
+  };
+  static std::vector<Slot>& slots() {
+    static std::vector<Slot> s;
+    return s;
+  }
+  static uint64_t& stamp() {
+    static uint64_t s = 0;
+    return s;
+  }
+  // FromParentSpace, without the rotation when there is none: the same point (a zero may
+  // differ in sign, which no containment test sees), at a fraction of the cost.
+  static Vector3 Step(const Transform& t, Vector3 p) {
+    if (!(t.localRotation() == Quaternion::identity())) return t.FromParentSpace(p);
+    const Vector3 d = p - t.localPosition();
+    const Vector3 s = t.localScale();
+    auto div = [](float a, float b) { return b == 0 ? 0 : a / b; };
+    return {div(d.x, s.x), div(d.y, s.y), div(d.z, s.z)};
+  }
+
+  Vector3 world_;
+};
+
+bool Hits(Graphic* g, LocalPoints& points) {
+  ++asked;
+  const RectTransform* rect = g->gameObject()->rectTransform();
+  if (!rect) return false;
+  const Vector3 scale = rect->lossyScale();
+  if (scale.x == 0 || scale.y == 0) return false;
+  const Vector3 local = points.Of(rect);
+  return rect->rect().Contains({local.x, local.y}) &&
+         CanvasGroup::GroupsBlockRaycasts(g->gameObject());
+}
+}  // namespace
+
 void GraphicRaycaster::Raycast(Vector2 screenPoint, std::vector<RaycastResult>& results) {
   Canvas* canvas = EnabledCanvasOn(gameObject());
   if (!canvas) return;
   const int order = canvas->effectiveSortingOrder();
-  for (Graphic* g : Graphic::All()) {
-    if (!g->raycastTarget() || g->canvas() != canvas) continue;
-    const RectTransform* rect = g->gameObject()->rectTransform();
-    if (!rect || !RectContainsPoint(*rect, screenPoint)) continue;
-    if (!CanvasGroup::GroupsBlockRaycasts(g->gameObject())) continue;
-    results.push_back({g, g->gameObject(), order, 0});
-  }
+  LocalPoints points(screenPoint);
+  Graphic::ForEach([&](Graphic* g) {
+    if (g->raycastTarget() && g->canvas() == canvas && Hits(g, points))
+      results.push_back({g, g->gameObject(), order, 0});
+  });
 }
+
+void GraphicRaycaster::RaycastEvery(Vector2 screenPoint, std::vector<RaycastResult>& results) {
+  LocalPoints points(screenPoint);
+  Graphic::ForEach([&](Graphic* g) {
+    if (!g->raycastTarget()) return;
+    Canvas* canvas = g->canvas();
+    if (!canvas) return;
+    const int raycasters = canvas->raycasterCount();
+    if (raycasters == 0 || !Hits(g, points)) return;
+    const int order = canvas->effectiveSortingOrder();
+    for (int i = 0; i < raycasters; ++i) results.push_back({g, g->gameObject(), order, 0});
+  });
+}
+
+uint64_t GraphicRaycaster::graphicsAsked() { return asked; }
 
 // ---- CanvasGroup
 
@@ -115,8 +225,9 @@ namespace {
 template <class F>
 void ForEachGroup(const GameObject* object, F&& f) {
   for (const GameObject* o = object; o; o = o->parent())
-    for (CanvasGroup* g : o->GetComponents<CanvasGroup>())
+    o->ForEachComponent<CanvasGroup>([&](CanvasGroup* g) {
       if (g->isActiveAndEnabled()) f(*g);
+    });
 }
 }  // namespace
 

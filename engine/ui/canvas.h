@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <span>
 #include <vector>
 
@@ -31,12 +32,15 @@ class Canvas : public Listed<Canvas> {
   int effectiveSortingOrder();
   // The nearest enabled canvas above this one.
   Canvas* parentCanvas() const;
+  // How many enabled raycasters this canvas's object has.
+  int raycasterCount() const;
   // The nearest enabled canvas on the object or above it.
   static Canvas* Of(const GameObject* object);
 
   // Drives a root canvas's rectangle to the screen; done when enabled and in every layout
-  // phase.
+  // phase where the screen, the hierarchy or the rectangle changed.
   void FitToScreen();
+  void FitToScreenIfChanged();
 
   void OnEnable() override;
 
@@ -47,8 +51,20 @@ class Canvas : public Listed<Canvas> {
   }
 
  private:
+  void Refresh() const;
+
   int sortingOrder_ = 0;
   bool overrideSorting_ = false;
+  // What the hierarchy gave when it was last looked at.
+  mutable uint64_t cacheVersion_ = 0;
+  mutable Canvas* parentCanvas_ = nullptr;
+  mutable int raycasterCount_ = 0;
+  // What the last fit saw and left.
+  uint64_t fittedVersion_ = 0;
+  int fittedWidth_ = -1, fittedHeight_ = -1;
+  Vector3 fittedPosition_, fittedScale_;
+  Vector2 fittedSize_, fittedPivot_;
+  Quaternion fittedRotation_;
 };
 
 // How a root canvas on the same object scales to the screen: at a constant pixel size (by
@@ -94,6 +110,11 @@ class GraphicRaycaster : public Listed<GraphicRaycaster> {
   // The graphics of this raycaster's canvas under a screen point, unsorted. `depth` is left
   // for the caller, which knows the whole hierarchy.
   void Raycast(Vector2 screenPoint, std::vector<RaycastResult>& results);
+  // What every enabled raycaster gives, each graphic asked once: one result per raycaster
+  // of the graphic's canvas, unsorted.
+  static void RaycastEvery(Vector2 screenPoint, std::vector<RaycastResult>& results);
+  // How many times a graphic has been asked whether a point hits it.
+  static uint64_t graphicsAsked();
 };
 
 // Alpha and interactivity of a whole subtree. Groups multiply their alpha down the tree, and

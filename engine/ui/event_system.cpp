@@ -34,9 +34,14 @@ ENGINE_STATIC_RESET(ResetInput);
   return true;
 }();
 
-// Pre-order positions of every object of every loaded scene, the persistent one last.
-std::unordered_map<const GameObject*, int> HierarchyOrder() {
-  std::unordered_map<const GameObject*, int> order;
+// Pre-order positions of every object of every loaded scene, the persistent one last; built
+// again only when the hierarchy changed.
+const std::unordered_map<const GameObject*, int>& HierarchyOrder() {
+  static uint64_t builtAt = 0;
+  static std::unordered_map<const GameObject*, int> order;
+  if (builtAt == HierarchyVersion()) return order;
+  builtAt = HierarchyVersion();
+  order.clear();
   int next = 0;
   SceneManager::VisitHierarchy([&](GameObject* o) {
     order[o] = next++;
@@ -52,13 +57,14 @@ GameObject* SendUp(GameObject* from, PointerEventData& data,
                    void (Handler::*method)(PointerEventData&)) {
   for (GameObject* o = from; o; o = o->parent()) {
     std::vector<Ref<Component>> handlers;
-    for (Component* c : o->GetComponents<Component>())
-      if (c->isActiveAndEnabled() && dynamic_cast<Handler*>(c)) handlers.emplace_back(c);
+    o->ForEachComponent<Component>([&](Component* c) {
+      if (c->isActiveAndEnabled() && ComponentCast<Handler>(c)) handlers.emplace_back(c);
+    });
     if (handlers.empty()) continue;
     for (const Ref<Component>& c : handlers)
       if (Component* live = c.get())
         LogExceptions(
-            "a pointer handler", [&] { (dynamic_cast<Handler*>(live)->*method)(data); }, live);
+            "a pointer handler", [&] { (ComponentCast<Handler>(live)->*method)(data); }, live);
     return o;
   }
   return nullptr;
@@ -81,10 +87,9 @@ EventSystem* EventSystem::current() {
 
 std::vector<RaycastResult> EventSystem::RaycastAll(Vector2 screenPoint) {
   std::vector<RaycastResult> results;
-  for (GraphicRaycaster* raycaster : GraphicRaycaster::All())
-    raycaster->Raycast(screenPoint, results);
+  GraphicRaycaster::RaycastEvery(screenPoint, results);
   if (results.empty()) return results;
-  const auto order = HierarchyOrder();
+  const auto& order = HierarchyOrder();
   for (RaycastResult& r : results) {
     auto it = order.find(r.gameObject);
     r.depth = it == order.end() ? -1 : it->second;

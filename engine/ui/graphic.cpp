@@ -11,7 +11,14 @@ ENGINE_REGISTER_COMPONENT(Text, "engine.Text");
 ENGINE_REGISTER_COMPONENT(SpriteRenderer, "engine.SpriteRenderer");
 ENGINE_REGISTER_COMPONENT(MeshRenderer, "engine.MeshRenderer");
 
-Canvas* Graphic::canvas() const { return Canvas::Of(gameObject()); }
+Canvas* Graphic::canvas() const {
+  const uint64_t version = HierarchyVersion();
+  if (canvasVersion_ != version) {
+    canvas_ = Canvas::Of(gameObject());
+    canvasVersion_ = version;
+  }
+  return canvas_;
+}
 
 float Graphic::combinedAlpha() const { return color_.a * CanvasGroup::GroupAlpha(gameObject()); }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -23,7 +24,7 @@ class Graphic : public Listed<Graphic> {
   bool raycastTarget() const { return raycastTarget_; }
   void SetRaycastTarget(bool value) { raycastTarget_ = value; }
 
-  // The nearest enabled canvas on this object or above it.
+  // The nearest enabled canvas on this object or above it; kept until the hierarchy changes.
   Canvas* canvas() const;
   // The colour's alpha times that of the canvas groups above.
   float combinedAlpha() const;
@@ -37,6 +38,8 @@ class Graphic : public Listed<Graphic> {
  private:
   Color color_ = Color::white();
   bool raycastTarget_ = true;
+  mutable uint64_t canvasVersion_ = 0;
+  mutable Canvas* canvas_ = nullptr;
 };
 
 class Image : public Graphic {

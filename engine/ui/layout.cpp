@@ -21,7 +21,7 @@ int DepthOf(const GameObject* o) {
 // whose rectangles the groups may have moved.
 [[maybe_unused]] const bool layoutHookInstalled = [] {
   Engine::AddPhaseHook(Phase::Layout, PhaseHookOrder::kLayout, [] {
-    for (Canvas* c : Canvas::All()) c->FitToScreen();
+    Canvas::ForEach([](Canvas* c) { c->FitToScreenIfChanged(); });
     LayoutGroup::LayoutAll();
     TextRenderer::UpdateChanged();
   });

@@ -22,6 +22,14 @@ class Listed : public Base {
     return out;
   }
 
+  // Calls f with each enabled instance in order, without gathering them first. f must not
+  // enable or disable any.
+  template <class F>
+  static void ForEach(F&& f) {
+    for (const Ref<T>& r : List())
+      if (T* t = r.get()) f(t);
+  }
+
   void OnEnable() override {
     Base::OnEnable();
     List().emplace_back(static_cast<T*>(this));

@@ -96,22 +96,22 @@ Color32 Color32::From(Color c) {
 
 void TextRenderer::SetText(std::string text) {
   text_ = std::move(text);
-  havePropertiesChanged_ = true;
+  MarkChanged();
 }
 
 void TextRenderer::SetFont(FontAsset* font) {
   font_ = font;
-  havePropertiesChanged_ = true;
+  MarkChanged();
 }
 
 void TextRenderer::SetFontSharedMaterial(Material* material) {
   material_ = material;
-  havePropertiesChanged_ = true;
+  MarkChanged();
 }
 
 void TextRenderer::SetFontSize(float size) {
   fontSize_ = size;
-  havePropertiesChanged_ = true;
+  MarkChanged();
 }
 
 void TextRenderer::SetAlignment(TextAnchor alignment) {
@@ -121,7 +121,7 @@ void TextRenderer::SetAlignment(TextAnchor alignment) {
 
 void TextRenderer::SetColor(Color color) {
   Graphic::SetColor(color);
-  havePropertiesChanged_ = true;
+  MarkChanged();
 }
 
 Event<Object*>& TextRenderer::textChanged() {
@@ -135,11 +135,38 @@ void TextRenderer::ForceMeshUpdate() {
   textChanged().Raise(this);
 }
 
+namespace {
+// The texts marked changed since the last layout phase, in the order they were marked.
+std::vector<Ref<TextRenderer>>& ChangedTexts() {
+  static auto* texts = new std::vector<Ref<TextRenderer>>();
+  return *texts;
+}
+}  // namespace
+
+void TextRenderer::MarkChanged() {
+  havePropertiesChanged_ = true;
+  if (queued_) return;
+  queued_ = true;
+  ChangedTexts().emplace_back(this);
+}
+
+void TextRenderer::OnEnable() {
+  Graphic::OnEnable();
+  if (havePropertiesChanged_) MarkChanged();
+}
+
 void TextRenderer::UpdateChanged() {
-  for (Graphic* g : Graphic::All())
-    if (auto* r = dynamic_cast<TextRenderer*>(g); r && r->havePropertiesChanged_)
+  std::vector<Ref<TextRenderer>> changed;
+  changed.swap(ChangedTexts());
+  for (const Ref<TextRenderer>& ref : changed) {
+    TextRenderer* r = ref.get();
+    if (!r) continue;
+    r->queued_ = false;
+    // A disabled one is queued again when it is enabled.
+    if (r->isActiveAndEnabled() && r->havePropertiesChanged_)
       LogExceptions(
           "a text's update", [r] { r->ForceMeshUpdate(); }, r);
+  }
 }
 
 void TextRenderer::Generate() {

@@ -72,7 +72,12 @@ class TextRenderer : public Graphic {
   // Set by every change; the geometry is made again in the layout phase, or at once by
   // ForceMeshUpdate.
   bool havePropertiesChanged() const { return havePropertiesChanged_; }
-  void SetHavePropertiesChanged(bool changed) { havePropertiesChanged_ = changed; }
+  void SetHavePropertiesChanged(bool changed) {
+    if (changed)
+      MarkChanged();
+    else
+      havePropertiesChanged_ = false;
+  }
 
   // The layout of the last generation, with fresh (unbent) vertices.
   TextInfo& textInfo() { return textInfo_; }
@@ -90,6 +95,8 @@ class TextRenderer : public Graphic {
   // Makes the geometry of every enabled renderer whose properties changed.
   static void UpdateChanged();
 
+  void OnEnable() override;
+
   template <class V>
   void VisitFields(V& v) {
     Graphic::VisitFields(v);
@@ -102,6 +109,8 @@ class TextRenderer : public Graphic {
 
  private:
   void Generate();
+  // Sets the flag and puts the text on the layout phase's list.
+  void MarkChanged();
 
   std::string text_;
   Ref<FontAsset> font_;
@@ -109,6 +118,7 @@ class TextRenderer : public Graphic {
   float fontSize_ = 36;
   TextAnchor alignment_ = TextAnchor::UpperLeft;
   bool havePropertiesChanged_ = true;
+  bool queued_ = false;  // on the list of changed texts
   TextInfo textInfo_;
   Rect bounds_;
 };

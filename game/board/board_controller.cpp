@@ -300,19 +300,57 @@ Card* BoardController::CreateCard() {
 
 void BoardController::CalculateCoveredTiles() {
   std::vector<Card*> tiles;
+  tiles.reserve(CardList.size());
   for (const auto& tile : CardList)
     if (tile.IsAlive()) tiles.push_back(tile.get());
-  for (Card* tile : tiles) tile->IsFaded = false;
-  for (size_t j = 0; j < tiles.size(); ++j)
-    for (size_t k = j + 1; k < tiles.size() && !tiles[j]->IsFaded; ++k)
-      if (CheckOverlap(*tiles[k], *tiles[j])) tiles[j]->IsFaded = true;
-  for (auto it = tiles.rbegin(); it != tiles.rend(); ++it) (*it)->SetFaded((*it)->IsFaded);
+  // What changed since the last pass: tiles kept in order at their places, the rest either
+  // gone (or moved away) or in a new run at the top. A kept tile's cover can change only if
+  // a gone or new tile overlaps it; each new tile is looked at whole.
+  std::vector<engine::Vector3> changed;
+  size_t seen = 0, fresh = tiles.size();
+  for (size_t j = 0; j < tiles.size() && fresh == tiles.size(); ++j) {
+    const Card* tile = tiles[j];
+    while (seen < passed_.size() && !passed_[seen].Is(*tile)) {
+      changed.push_back(passed_[seen].position);
+      ++seen;
+    }
+    if (seen == passed_.size())
+      fresh = j;
+    else
+      ++seen;
+  }
+  for (; seen < passed_.size(); ++seen) changed.push_back(passed_[seen].position);
+  for (size_t j = fresh; j < tiles.size(); ++j) changed.push_back(tiles[j]->BoardPosition);
+
+  auto near = [&](const Card& tile) {
+    for (const engine::Vector3& p : changed)
+      if (Overlap(p, tile.BoardPosition)) return true;
+    return false;
+  };
+  std::vector<Card*> examined;
+  for (size_t j = 0; j < tiles.size(); ++j) {
+    if (j < fresh && !near(*tiles[j])) continue;
+    bool covered = false;
+    for (size_t k = j + 1; k < tiles.size() && !covered; ++k)
+      covered = CheckOverlap(*tiles[k], *tiles[j]);
+    tiles[j]->IsFaded = covered;
+    examined.push_back(tiles[j]);
+  }
+  for (auto it = examined.rbegin(); it != examined.rend(); ++it) (*it)->SetFaded((*it)->IsFaded);
+
+  passed_.clear();
+  passed_.reserve(tiles.size());
+  for (Card* tile : tiles) passed_.push_back({tile, tile->GetInstanceID(), tile->BoardPosition});
 }
 
 bool BoardController::CheckOverlap(const Card& a, const Card& b) {
+  return Overlap(a.BoardPosition, b.BoardPosition);
+}
+
+bool BoardController::Overlap(engine::Vector3 a, engine::Vector3 b) {
   constexpr double e = 125 / 2.2;
-  const double ax = a.BoardPosition.x, ay = a.BoardPosition.y;
-  const double bx = b.BoardPosition.x, by = b.BoardPosition.y;
+  const double ax = a.x, ay = a.y;
+  const double bx = b.x, by = b.y;
   if (ax - e > bx + e || bx - e > ax + e) return false;
   if (ay - e > by + e || by - e > ay + e) return false;
   return true;

@@ -66,8 +66,12 @@ class BoardController : public engine::Component {
   engine::Task<> PlaceTile(std::vector<engine::Ref<Card>>& remaining, float gridX, float gridY,
                            float offsetX, float offsetY, bool mirrorX, bool mirrorY);
   void PlaceNewCard(Card* tile, engine::Vector3 position);
+  // Marks each tile covered exactly when a later tile overlaps it. Only the tiles near those
+  // that left, moved or came since the last pass are looked at again.
   void CalculateCoveredTiles();
   static bool CheckOverlap(const Card& a, const Card& b);
+  // Whether tiles at these two places overlap.
+  static bool Overlap(engine::Vector3 a, engine::Vector3 b);
   void PopCard(Card* card);
 
   void OnDestroy() override;
@@ -90,6 +94,16 @@ class BoardController : public engine::Component {
   engine::Ref<engine::Transform> boardArea_;
   HeldTemplate cardTemplate_;
   uint64_t layoutGeneration_ = 0;
+  // The tiles and their places as the last covered-tile pass saw them.
+  struct Passed {
+    const Card* tile;
+    int64_t id;  // tells a new tile made where a gone one lay
+    engine::Vector3 position;
+    bool Is(const Card& other) const {
+      return tile == &other && id == other.GetInstanceID() && position == other.BoardPosition;
+    }
+  };
+  std::vector<Passed> passed_;
 };
 
 }  // namespace Porrel

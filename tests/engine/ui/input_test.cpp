@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -196,6 +197,97 @@ TEST_F(InputTest, BackKeyIsDownForOneFrame) {
   Input::BackKey();
   Frames(2);
   EXPECT_EQ(watcher->seen, (std::vector<bool>{false, true, false}));
+}
+
+// A board of tiles in three overlapping layers, each tile with a canvas and raycaster of its
+// own, as the game's tiles have.
+struct Board {
+  static constexpr int kColumns = 37, kRows = 9, kLayers = 3, kSize = 20;
+  std::vector<GameObject*> tiles;
+  static Vector2 Centre(int index) {
+    const int layer = index / (kColumns * kRows), cell = index % (kColumns * kRows);
+    return {static_cast<float>(30 + (cell % kColumns) * kSize + layer * kSize / 2),
+            static_cast<float>(30 + (cell / kColumns) * kSize + layer * kSize / 2)};
+  }
+  // The last tile made whose square holds the point: the front-most one.
+  int FrontAt(Vector2 p) const {
+    for (int i = static_cast<int>(tiles.size()) - 1; i >= 0; --i) {
+      if (!tiles[i]) continue;
+      const Vector2 c = Centre(i);
+      if (std::abs(p.x - c.x) < kSize / 2.0f && std::abs(p.y - c.y) < kSize / 2.0f) return i;
+    }
+    return -1;
+  }
+};
+
+TEST_F(InputTest, ATapOnA999TileBoardAsksEachGraphicOnce) {
+  GameObject* root = MakeCanvas("board", 0);
+  Board board;
+  for (int i = 0; i < Board::kColumns * Board::kRows * Board::kLayers; ++i) {
+    GameObject* tile = GameObject::Create("t" + std::to_string(i), root, TransformKind::Rect);
+    tile->rectTransform()->SetSizeDelta({Board::kSize, Board::kSize});
+    const Vector2 c = Board::Centre(i);
+    tile->rectTransform()->SetPosition({c.x, c.y, 0});
+    tile->AddComponent<Canvas>();
+    tile->AddComponent<GraphicRaycaster>();
+    tile->AddComponent<Image>();
+    board.tiles.push_back(tile);
+  }
+  ASSERT_EQ(board.tiles.size(), 999u);
+  const size_t graphics = Graphic::All().size();
+  const Vector2 points[] = {{36, 36}, {41, 41}, {401, 101}, {405, 95}, {775, 215}, {5, 5}};
+  for (int round = 0; round < 2; ++round) {
+    for (Vector2 p : points) {
+      SCOPED_TRACE(testing::Message() << "round " << round << " at " << p.x << "," << p.y);
+      const uint64_t before = GraphicRaycaster::graphicsAsked();
+      const std::vector<RaycastResult> hits = EventSystem::RaycastAll(p);
+      EXPECT_LE(GraphicRaycaster::graphicsAsked() - before, graphics);
+      const int front = board.FrontAt(p);
+      if (front < 0) {
+        EXPECT_TRUE(hits.empty());
+        continue;
+      }
+      ASSERT_FALSE(hits.empty());
+      EXPECT_EQ(hits.front().gameObject, board.tiles[front]);
+      for (size_t i = 1; i < hits.size(); ++i) EXPECT_GT(hits[i - 1].depth, hits[i].depth);
+    }
+    // The tree changes: the front tile under the first point goes, so the one below shows.
+    const int gone = board.FrontAt(points[0]);
+    Destroy(board.tiles[gone]);
+    board.tiles[gone] = nullptr;
+    Frames(1);
+  }
+}
+
+// What the cached canvases and raycasters must follow when the tree changes.
+TEST_F(InputTest, HitsFollowCanvasAndRaycasterChanges) {
+  GameObject* back = MakeCanvas("back", 0);
+  GameObject* front = MakeCanvas("front", 5);
+  GameObject* a = MakeButton(back, "a");
+  GameObject* b = MakeButton(front, "b");
+  auto hit = [] {
+    const std::vector<RaycastResult> hits = EventSystem::RaycastAll({400, 300});
+    return hits.empty() ? nullptr : hits.front().gameObject;
+  };
+  EXPECT_EQ(hit(), b);
+  front->GetComponent<GraphicRaycaster>()->SetEnabled(false);
+  EXPECT_EQ(hit(), a) << "a canvas without a raycaster takes no hits";
+  front->GetComponent<GraphicRaycaster>()->SetEnabled(true);
+  EXPECT_EQ(hit(), b);
+  b->transform()->SetParent(back->transform());
+  EXPECT_EQ(hit(), b) << "the later sibling on the back canvas";
+  EXPECT_EQ(EventSystem::RaycastAll({400, 300}).front().sortingOrder, 0);
+  b->transform()->SetAsFirstSibling();
+  EXPECT_EQ(hit(), a);
+  back->GetComponent<Canvas>()->SetEnabled(false);
+  EXPECT_EQ(hit(), nullptr) << "no canvas above either button";
+  back->GetComponent<Canvas>()->SetEnabled(true);
+  b->AddComponent<Canvas>()->SetOverrideSorting(true);
+  b->GetComponent<Canvas>()->SetSortingOrder(9);
+  b->AddComponent<GraphicRaycaster>();
+  EXPECT_EQ(hit(), b) << "its own canvas, sorted above";
+  b->SetActive(false);
+  EXPECT_EQ(hit(), a);
 }
 
 TEST_F(InputTest, GroupAlphaMultipliesDownTheTree) {

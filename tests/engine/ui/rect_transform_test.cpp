@@ -128,4 +128,28 @@ TEST_F(RectTransformTest, CanvasScalersScaleRootCanvasesToTheScreen) {
     EXPECT_NEAR(corners[2].y, c.screen.y, 1e-3);
   }
 }
+
+TEST_F(RectTransformTest, RootCanvasIsFittedAgainWhenMovedOrReparented) {
+  Screen::SetResolution(800, 600);
+  GameObject* root = GameObject::Create("canvas", nullptr, TransformKind::Rect);
+  root->AddComponent<Canvas>();
+  RectTransform* rect = root->rectTransform();
+  Frames(1);
+  rect->SetPosition({5, 5, 0});
+  rect->SetSizeDelta({10, 10});
+  Frames(1);
+  EXPECT_EQ(rect->position(), (Vector3{400, 300, 0})) << "moved by code, fitted back";
+  EXPECT_EQ(rect->sizeDelta(), (Vector2{800, 600}));
+  GameObject* outer = GameObject::Create("outer", nullptr, TransformKind::Rect);
+  outer->AddComponent<Canvas>();
+  Frames(1);
+  GameObject* inner = GameObject::Create("inner", outer, TransformKind::Rect);
+  inner->rectTransform()->SetSizeDelta({10, 10});
+  inner->AddComponent<Canvas>();
+  Frames(1);
+  EXPECT_EQ(inner->rectTransform()->sizeDelta(), (Vector2{10, 10})) << "not a root canvas";
+  outer->GetComponent<Canvas>()->SetEnabled(false);
+  Frames(1);
+  EXPECT_EQ(inner->rectTransform()->sizeDelta(), (Vector2{800, 600})) << "a root canvas now";
+}
 }  // namespace

@@ -107,4 +107,35 @@ TEST_F(TextTest, GeometryIsMadeInTheLayoutPhaseAfterAChange) {
   EXPECT_TRUE(label->textInfo().linkInfo.empty());
   TextRenderer::textChanged().Remove(s);
 }
+// Which texts the layout phase makes again: only changed ones, each once, and a disabled one
+// when it is enabled again.
+TEST_F(TextTest, TheLayoutPhaseMakesOnlyChangedEnabledTexts) {
+  GameObject* other = GameObject::Create("other", nullptr, TransformKind::Rect);
+  auto* second = other->AddComponent<TextLabel>();
+  std::vector<Object*> changed;
+  const Subscription s = TextRenderer::textChanged().Add([&](Object* o) { changed.push_back(o); });
+  Frames(1);
+  EXPECT_EQ(changed, (std::vector<Object*>{label, second})) << "new texts are made once";
+  changed.clear();
+  Frames(3);
+  EXPECT_TRUE(changed.empty()) << "nothing changed";
+  second->SetText("a");
+  second->SetFontSize(30);
+  Frames(1);
+  EXPECT_EQ(changed, (std::vector<Object*>{second})) << "two changes, one making";
+  changed.clear();
+  label->SetEnabled(false);
+  label->SetText("while off");
+  Frames(2);
+  EXPECT_TRUE(changed.empty());
+  label->SetEnabled(true);
+  Frames(1);
+  EXPECT_EQ(changed, (std::vector<Object*>{label}));
+  EXPECT_EQ(label->textInfo().characterCount, 9);
+  changed.clear();
+  second->SetHavePropertiesChanged(true);
+  Frames(2);
+  EXPECT_EQ(changed, (std::vector<Object*>{second})) << "marked by hand";
+  TextRenderer::textChanged().Remove(s);
+}
 }  // namespace

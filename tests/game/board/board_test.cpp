@@ -357,6 +357,75 @@ TEST_F(BoardTest, ATileIsCoveredExactlyWhenALaterTileOverlapsIt) {
   EXPECT_EQ(top->color(), engine::Color::white());
 }
 
+// The covered-tile pass looks again only near what changed; on every step of a playthrough
+// of 999 tiles it must give what the pass over every pair gives.
+TEST_F(BoardTest, TheCoveredTilePassMatchesTheFullPassOnEveryStepOf999Tiles) {
+  MakeBoard();
+  uint32_t state = 12345;
+  auto next = [&state] {
+    state = state * 1664525u + 1013904223u;
+    return state >> 8;
+  };
+  for (int i = 0; i < 999; ++i) {
+    Card* tile = board->CreateCard();
+    ASSERT_NE(tile, nullptr);
+    const float x = static_cast<float>(static_cast<int>(next() % 40) - 20) * 31.25f;
+    const float y = static_cast<float>(static_cast<int>(next() % 40) - 20) * 31.25f;
+    board->PlaceNewCard(tile, {x, y, 0});
+    board->CardList.push_back(tile);
+  }
+  // Every pair: a tile is covered when any later one overlaps it.
+  auto expected = [this] {
+    std::vector<bool> out;
+    const auto& tiles = board->CardList;
+    for (size_t j = 0; j < tiles.size(); ++j) {
+      bool covered = false;
+      for (size_t k = j + 1; k < tiles.size() && !covered; ++k)
+        covered = BoardController::CheckOverlap(*tiles[k], *tiles[j]);
+      out.push_back(covered);
+    }
+    return out;
+  };
+  auto greyMatches = [this] {
+    for (const auto& tile : board->CardList) {
+      auto* plate = (*tile->ingredientVC)["[Plate]"]->GetComponent<engine::Image>();
+      const engine::Color want =
+          tile->IsFaded ? engine::Color{0.5f, 0.5f, 0.5f, 1} : engine::Color::white();
+      if (!(plate->color() == want)) return false;
+    }
+    return true;
+  };
+  board->CalculateCoveredTiles();
+  ASSERT_EQ(Faded(), expected());
+  std::vector<Card*> taken;
+  for (int step = 1; !board->CardList.empty(); ++step) {
+    SCOPED_TRACE(testing::Message()
+                 << "step " << step << ", " << board->CardList.size() << " tiles");
+    if (step % 97 == 0 && !taken.empty()) {
+      // An undo: the last tile taken lands on top again.
+      board->CardList.emplace_back(taken.back());
+      taken.pop_back();
+    } else if (step % 251 == 0) {
+      // A tile in the middle moves.
+      Card* tile = board->CardList[board->CardList.size() / 2].get();
+      tile->BoardPosition.x += 62.5f;
+    } else {
+      std::vector<Card*> free;
+      for (const auto& tile : board->CardList)
+        if (!tile->IsFaded) free.push_back(tile.get());
+      ASSERT_FALSE(free.empty()) << "the top tile is always free";
+      Card* tap = free[static_cast<size_t>(step) * 7 % free.size()];
+      board->PopCard(tap);
+      taken.push_back(tap);
+    }
+    board->CalculateCoveredTiles();
+    ASSERT_EQ(Faded(), expected());
+    if (step % 100 == 0) {
+      ASSERT_TRUE(greyMatches());
+    }
+  }
+}
+
 TEST_F(BoardTest, PopCardTakesOnlyTilesTheBoardHolds) {
   SeedLayouts({0.5});
   host->level = Level(5, 0, 0, {{4, 1}, {7, 1}});
