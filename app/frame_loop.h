@@ -6,8 +6,7 @@
 
 namespace porrel::app {
 
-// Where the frames run: without a window for now; a window's loop takes its place by
-// implementing these two steps.
+// Where the frames run: in a window or without one.
 class FrameHost {
  public:
   virtual ~FrameHost() = default;
@@ -15,6 +14,8 @@ class FrameHost {
   virtual bool BeginFrame() = 0;
   // Shows the frame just run and returns when the next one is due.
   virtual void EndFrame() = 0;
+  // The program's exit status for what the host was asked to do besides the frames.
+  virtual int exitStatus() const { return 0; }
 };
 
 // Runs the frames at 60 a second of real time, showing nothing. An interrupt or a termination

@@ -12,6 +12,7 @@
 #include "app/console.h"
 #include "app/frame_loop.h"
 #include "app/options.h"
+#include "app/sdl_host.h"
 #include "engine/content/content.h"
 #include "engine/core/application.h"
 #include "engine/core/engine.h"
@@ -70,10 +71,27 @@ std::optional<std::string> Start(const Options& options, Console& console) {
               [] { return engine::SceneManager::LoadScene("Splash Scene"); });
 }
 
-// The one host there is until the window comes; --headless asks for it by name.
-std::unique_ptr<FrameHost> MakeHost(const Options& options) {
-  auto host = std::make_unique<HeadlessHost>();
-  engine::Log::Info(options.headless ? "Running headless" : "No window yet: running headless");
+// Frames written before a screenshot that no frame count asks for, as the window's own
+// option does.
+constexpr int64_t kScreenshotFrames = 5;
+
+// The window, unless --headless; null, with the one line said, when the window does not open.
+std::unique_ptr<FrameHost> MakeHost(const Options& options, Console& console) {
+  if (options.headless) {
+    engine::Log::Info("Running headless");
+    return std::make_unique<HeadlessHost>();
+  }
+  std::unique_ptr<FrameHost> host;
+  const std::optional<std::string> screenshot =
+      options.screenshot ? std::optional<std::string>(options.screenshot->string()) : std::nullopt;
+  if (const std::optional<std::string> error = Step(console, "cannot open the window", [&] {
+        host = SdlHost::Open(screenshot, options.frames.value_or(kScreenshotFrames));
+        return host != nullptr;
+      })) {
+    Console::Say(*error + " (--headless runs without one)");
+    return nullptr;
+  }
+  engine::Log::Info("Running in a window");
   return host;
 }
 
@@ -94,15 +112,28 @@ int Main(int argc, const char* const* argv) {
     Console::Say(*error);
     return 1;
   }
-  const std::unique_ptr<FrameHost> host = MakeHost(options);
-  RunFrames(*host, options.frames);
-  // The objects hear of the end and then go, each with its own destroy step.
+  std::unique_ptr<FrameHost> host = MakeHost(options, console);
+  if (!host) {
+    engine::Engine::Reset();
+    return 1;
+  }
+  const std::optional<int64_t> frames =
+      options.frames || !options.screenshot ? options.frames : kScreenshotFrames;
+  RunFrames(*host, frames);
+  const int status = host->exitStatus();
+  // The objects hear of the end and then go, each with its own destroy step; the window and
+  // the sound device go first, as the window's own tests close them.
   engine::Engine::SendApplicationQuit();
+  host.reset();
   engine::Engine::Reset();
-  return 0;
+  return status;
 }
 
 }  // namespace
 }  // namespace porrel::app
+
+// D-Bus, which SDL's video starts, keeps one buffer unreachable at exit; a leak check of
+// sanitized builds would report it as the program's.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
 
 int main(int argc, char** argv) { return porrel::app::Main(argc, argv); }

@@ -56,13 +56,15 @@ std::variant<Options, std::string> ParseOptions(std::span<const char* const> arg
     } else if (name == "--headless") {
       error = flag(options.headless);
     } else if (name == "--content" || name == "--settings" || name == "--server" ||
-               name == "--frames") {
+               name == "--frames" || name == "--screenshot") {
       const std::optional<std::string_view> text = value();
       if (!text || text->empty()) return std::string(name) + " needs a value";
       if (name == "--content") {
         options.content = *text;
       } else if (name == "--settings") {
         options.settings = std::filesystem::path(*text);
+      } else if (name == "--screenshot") {
+        options.screenshot = std::filesystem::path(*text);
       } else if (name == "--server") {
         if (!IsServerUrl(*text))
           return "--server needs an http or https address, not \"" + std::string(*text) + "\"";
@@ -77,6 +79,8 @@ std::variant<Options, std::string> ParseOptions(std::span<const char* const> arg
     }
     if (error) return *error;
   }
+  if (options.screenshot && options.headless)
+    return "--screenshot needs the window, not --headless";
   return options;
 }
 
@@ -92,8 +96,10 @@ std::string Usage(const std::filesystem::path& content) {
          "\")\n"
          "  --settings FILE  the settings file (default: settings.json in the data folder)\n"
          "  --verbose        also write the information lines of the log\n"
-         "  --headless       run without a window\n"
+         "  --headless       run without a window (default: in a window)\n"
          "  --frames N       stop after N frames\n"
+         "  --screenshot FILE  write the window's last frame as a PNG file (after 5 frames\n"
+         "                   unless --frames says)\n"
          "  --help           show this text\n";
 }
 

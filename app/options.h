@@ -16,7 +16,8 @@ struct Options {
   std::optional<std::filesystem::path> settings;
   bool verbose = false;
   bool headless = false;
-  std::optional<int64_t> frames;  // none: until the application quits
+  std::optional<int64_t> frames;                    // none: until the application quits
+  std::optional<std::filesystem::path> screenshot;  // the window's last frame, as a PNG
   bool help = false;
 };
 

@@ -41,14 +41,17 @@ class Window {
   bool PumpEvents();
   // What the window shows now, as a PNG file.
   bool SaveScreenshot(const std::string& path);
+  // Shows the frame drawn and, without vsync, waits until the next is due; for code that
+  // ticks the engine itself between PumpEvents and this.
+  void Present();
 
   Renderer& renderer() { return *renderer_; }
   SDL_Window* sdlWindow() const { return window_; }
   const FramePacer& pacer() const { return pacer_; }
+  FramePacer& pacer() { return pacer_; }
 
  private:
   Window(SDL_Window* window, SDL_Renderer* target, FramePacer pacer);
-  void Present();
   void Handle(const SDL_Event& event);
   void FollowWindowSize();
   // A point of the window (SDL's coordinates, from the top left) as a screen point.

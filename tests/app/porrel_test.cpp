@@ -1,103 +1,19 @@
 // The program run as its own process: its options, its one-line failures and a short run
 // against the sample content.
-#include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "engine/core/file_io.h"
-#include "tests/support/engine_fixture.h"
-
-extern char** environ;
+#include "tests/app/porrel_process.h"
 
 namespace {
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
-
-struct Outcome {
-  int status = -1;  // the exit status; -1 when it did not exit by itself
-  std::string out, err;
-
-  std::vector<std::string> errLines() const {
-    std::vector<std::string> lines;
-    std::istringstream in(err);
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
-  }
-};
-
-class PorrelTest : public porrel::testing::EngineTest {
- protected:
-  // Starts the program with these arguments, its data folder in the test's own.
-  pid_t Start(std::vector<std::string> args) const {
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out().c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, err().c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    std::vector<std::string> env;
-    for (char** e = environ; *e; ++e)
-      if (std::string_view(*e).rfind("XDG_DATA_HOME=", 0) != 0) env.emplace_back(*e);
-    env.push_back("XDG_DATA_HOME=" + (dataDir() / "data").string());
-    args.insert(args.begin(), PORREL_PROGRAM);
-    std::vector<char*> argv, envp;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    for (auto& e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    pid_t pid = -1;
-    const int rc = posix_spawn(&pid, PORREL_PROGRAM, &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    EXPECT_EQ(rc, 0) << "could not start " << PORREL_PROGRAM;
-    return rc == 0 ? pid : -1;
-  }
-
-  // Waits for the program to end (at most a minute: sanitized start-up is slow, and a hang is
-  // a failure) and gives what it did.
-  Outcome Finish(pid_t pid) const {
-    Outcome outcome;
-    if (pid <= 0) return outcome;
-    const auto deadline = Clock::now() + std::chrono::minutes(1);
-    int status = 0;
-    while (waitpid(pid, &status, WNOHANG) == 0) {
-      if (Clock::now() >= deadline) {
-        kill(pid, SIGKILL);
-        waitpid(pid, &status, 0);
-        ADD_FAILURE() << "the program did not end";
-        break;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    if (WIFEXITED(status)) outcome.status = WEXITSTATUS(status);
-    outcome.out = engine::ReadFileBytes(out()).value_or("");
-    outcome.err = engine::ReadFileBytes(err()).value_or("");
-    return outcome;
-  }
-
-  Outcome Run(std::vector<std::string> args) const { return Finish(Start(std::move(args))); }
-
-  // Whether the program wrote the text to standard error within a minute.
-  bool Said(const std::string& text) const {
-    for (const auto deadline = Clock::now() + std::chrono::minutes(1); Clock::now() < deadline;
-         std::this_thread::sleep_for(std::chrono::milliseconds(10)))
-      if (engine::ReadFileBytes(err()).value_or("").find(text) != std::string::npos) return true;
-    return false;
-  }
-
-  fs::path out() const { return dataDir() / "stdout.txt"; }
-  fs::path err() const { return dataDir() / "stderr.txt"; }
-  std::string settings() const { return (dataDir() / "settings.json").string(); }
-};
+using porrel::testing::Outcome;
+using porrel::testing::PorrelTest;
 
 TEST_F(PorrelTest, HelpListsEveryOption) {
   const Outcome run = Run({"--help"});
@@ -163,10 +79,11 @@ TEST_F(PorrelTest, RunsTheSampleContentForAFewFramesAndExitsCleanly) {
   EXPECT_NE(kept.find(R"("porrel.server.url": "http://127.0.0.1:8765/")"), std::string::npos)
       << kept;
 
-  const Outcome verbose = Run({"--frames", "3", "--verbose", "--settings", settings()});
+  const Outcome verbose =
+      Run({"--headless", "--frames", "3", "--verbose", "--settings", settings()});
   EXPECT_EQ(verbose.status, 0);
   EXPECT_NE(verbose.err.find("[info] Content from "), std::string::npos) << verbose.err;
-  EXPECT_NE(verbose.err.find("running headless"), std::string::npos) << verbose.err;
+  EXPECT_NE(verbose.err.find("Running headless"), std::string::npos) << verbose.err;
   EXPECT_EQ(verbose.err.find("[error]"), std::string::npos) << verbose.err;
   EXPECT_NE(engine::ReadFileBytes(settings()).value_or("").find("porrel.server.url"),
             std::string::npos)

@@ -1,0 +1,53 @@
+// The program in its window, on the X display that xvfb-run gives the test.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "tests/app/porrel_process.h"
+
+namespace {
+using porrel::testing::Outcome;
+using porrel::testing::PorrelTest;
+
+class PorrelWindowTest : public PorrelTest {
+ protected:
+  // The test machine may have no sound card; the window must not depend on one.
+  void SetUp() override {
+    PorrelTest::SetUp();
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+  }
+};
+
+TEST_F(PorrelWindowTest, RunsAFewFramesInTheWindowAndWritesItsScreenshot) {
+  const std::string shot = (dataDir() / "porrel.png").string();
+  const Outcome run =
+      Run({"--frames", "5", "--screenshot", shot, "--verbose", "--settings", settings()});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.err.find("[info] Running in a window"), std::string::npos) << run.err;
+  EXPECT_EQ(run.err.find("[error]"), std::string::npos) << run.err;
+  EXPECT_EQ(run.err.find("Sanitizer"), std::string::npos) << run.err;
+  std::error_code ec;
+  EXPECT_GT(std::filesystem::file_size(shot, ec), 0u) << "the PNG was written";
+  EXPECT_EQ(engine::ReadFileBytes(shot).value_or("").substr(1, 3), "PNG");
+}
+
+// Without a display the window does not open: one line says so, and the exit fails.
+TEST_F(PorrelWindowTest, WithoutADisplayItSaysSoAndFails) {
+  const char* display = std::getenv("DISPLAY");
+  const std::string kept = display ? display : "";
+  unsetenv("DISPLAY");
+  // X only: another video back end would look for its own display and write of it itself.
+  setenv("SDL_VIDEODRIVER", "x11", 1);
+  const Outcome run = Run({"--frames", "5", "--settings", settings()});
+  unsetenv("SDL_VIDEODRIVER");
+  if (!kept.empty()) setenv("DISPLAY", kept.c_str(), 1);
+  EXPECT_EQ(run.status, 1);
+  const std::vector<std::string> lines = run.errLines();
+  ASSERT_EQ(lines.size(), 1u) << run.err;
+  EXPECT_EQ(lines[0].rfind("porrel: cannot open the window", 0), 0u) << lines[0];
+  EXPECT_EQ(run.out, "");
+}
+
+}  // namespace
