@@ -40,10 +40,10 @@ void HeadlessHost::EndFrame() {
 
 int64_t RunFrames(FrameHost& host, std::optional<int64_t> maxFrames) {
   int64_t frames = 0;
-  Clock::time_point last = Clock::now();
+  Clock::time_point last = host.Now();
   while (!engine::Application::quitRequested() && (!maxFrames || frames < *maxFrames)) {
     if (!host.BeginFrame()) break;
-    const Clock::time_point now = Clock::now();
+    const Clock::time_point now = host.Now();
     const float dt = std::min(std::chrono::duration<float>(now - last).count(), kLongestFrame);
     last = now;
     engine::Engine::Tick(dt);

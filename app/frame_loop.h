@@ -16,6 +16,10 @@ class FrameHost {
   virtual void EndFrame() = 0;
   // The program's exit status for what the host was asked to do besides the frames.
   virtual int exitStatus() const { return 0; }
+  // The real time that frames are measured by.
+  virtual std::chrono::steady_clock::time_point Now() const {
+    return std::chrono::steady_clock::now();
+  }
 };
 
 // Runs the frames at 60 a second of real time, showing nothing. An interrupt or a termination

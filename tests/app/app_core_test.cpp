@@ -5,7 +5,6 @@
 #include <chrono>
 #include <functional>
 #include <string>
-#include <thread>
 #include <variant>
 #include <vector>
 
@@ -64,20 +63,23 @@ TEST(OptionsTest, EveryBadArgumentIsNamed) {
   }
 }
 
-// A host that counts its frames, closes after `open` of them and can stall one frame.
+// A host that counts its frames, closes after `open` of them and can stall one frame; its
+// clock moves 16 ms a frame, 150 ms for the stalled one.
 class CountingHost : public porrel::app::FrameHost {
  public:
   bool BeginFrame() override {
     if (begun == open) return false;
-    if (++begun == stalled) std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    now += std::chrono::milliseconds(++begun == stalled ? 150 : 16);
     return true;
   }
+  std::chrono::steady_clock::time_point Now() const override { return now; }
   void EndFrame() override {
     deltas.push_back(engine::Time::unscaledDeltaTime());
     if (onEnd) onEnd();
   }
 
   int begun = 0, open = -1, stalled = -1;
+  std::chrono::steady_clock::time_point now;
   std::vector<float> deltas;
   std::function<void()> onEnd;
 };
@@ -106,8 +108,7 @@ TEST_F(FrameLoopTest, AStalledFrameCountsAsATenthOfASecond) {
   porrel::app::RunFrames(host, 3);
   ASSERT_EQ(host.deltas.size(), 3u);
   EXPECT_EQ(host.deltas[1], 0.1f);
-  EXPECT_LT(host.deltas[2], 0.1f);
-  EXPECT_GT(host.deltas[2], 0.0f) << "measured";
+  EXPECT_FLOAT_EQ(host.deltas[2], 0.016f) << "measured";
 }
 
 }  // namespace
