@@ -2,8 +2,11 @@
 
 // The program run as its own process, for the tests of its command line.
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/inotify.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -12,7 +15,6 @@
 #include <fstream>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "engine/core/file_io.h"
@@ -40,6 +42,9 @@ class PorrelTest : public porrel::testing::EngineTest {
 
   // Starts the program with these arguments, its data folder in the test's own.
   pid_t Start(std::vector<std::string> args) const {
+    // Made before the program starts, so that its standard error can be watched from the first.
+    std::ofstream(out()).flush();
+    std::ofstream(err()).flush();
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out().c_str(),
@@ -68,17 +73,16 @@ class PorrelTest : public porrel::testing::EngineTest {
   Outcome Finish(pid_t pid) const {
     Outcome outcome;
     if (pid <= 0) return outcome;
-    const auto deadline = Clock::now() + std::chrono::minutes(1);
-    int status = 0;
-    while (waitpid(pid, &status, WNOHANG) == 0) {
-      if (Clock::now() >= deadline) {
-        kill(pid, SIGKILL);
-        waitpid(pid, &status, 0);
-        ADD_FAILURE() << "the program did not end";
-        break;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    // Waits on the child's process descriptor, which becomes readable when it exits.
+    const int fd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+    pollfd exited{fd, POLLIN, 0};
+    if (fd < 0 || ::poll(&exited, 1, 60'000) != 1) {
+      kill(pid, SIGKILL);
+      ADD_FAILURE() << "the program did not end";
     }
+    if (fd >= 0) ::close(fd);
+    int status = 0;
+    waitpid(pid, &status, 0);
     if (WIFEXITED(status)) outcome.status = WEXITSTATUS(status);
     outcome.out = engine::ReadFileBytes(out()).value_or("");
     outcome.err = engine::ReadFileBytes(err()).value_or("");
@@ -87,12 +91,26 @@ class PorrelTest : public porrel::testing::EngineTest {
 
   Outcome Run(std::vector<std::string> args) const { return Finish(Start(std::move(args))); }
 
-  // Whether the program wrote the text to standard error within a minute.
+  // Whether the program wrote the text to standard error within a minute: looked for again each
+  // time the file is written to.
   bool Said(const std::string& text) const {
-    for (const auto deadline = Clock::now() + std::chrono::minutes(1); Clock::now() < deadline;
-         std::this_thread::sleep_for(std::chrono::milliseconds(10)))
-      if (engine::ReadFileBytes(err()).value_or("").find(text) != std::string::npos) return true;
-    return false;
+    const int watch = ::inotify_init1(IN_CLOEXEC);
+    if (watch < 0 || ::inotify_add_watch(watch, err().c_str(), IN_MODIFY) < 0) {
+      if (watch >= 0) ::close(watch);
+      return false;
+    }
+    const auto deadline = Clock::now() + std::chrono::minutes(1);
+    bool said = false;
+    while (!(said = engine::ReadFileBytes(err()).value_or("").find(text) != std::string::npos)) {
+      const auto left =
+          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+      pollfd written{watch, POLLIN, 0};
+      if (left <= 0 || ::poll(&written, 1, static_cast<int>(left)) != 1) break;
+      char events[4096];
+      [[maybe_unused]] const ssize_t n = ::read(watch, events, sizeof events);
+    }
+    ::close(watch);
+    return said;
   }
 
   std::filesystem::path out() const { return dataDir() / "stdout.txt"; }
