@@ -13,6 +13,7 @@
 #include "app/frame_loop.h"
 #include "app/options.h"
 #include "app/sdl_host.h"
+#include "app/start_up_settings.h"
 #include "engine/content/content.h"
 #include "engine/core/application.h"
 #include "engine/core/engine.h"
@@ -58,6 +59,7 @@ std::optional<std::string> Start(const Options& options, Console& console) {
   engine::Settings::Open(settings);
   engine::Log::Info("Settings in " + settings.string());
   if (options.server) engine::Settings::SetString(kServerUrlKey, *options.server);
+  SetStartUpGlobals();
 
   std::error_code ec;
   if (!fs::is_directory(options.content, ec))

@@ -15,13 +15,13 @@ std::optional<int64_t> PositiveNumber(std::string_view text) {
   return value;
 }
 
+}  // namespace
+
 bool IsServerUrl(std::string_view url) {
   const std::string scheme = engine::UrlScheme(url);
   return (scheme == "http" || scheme == "https") && engine::IsOpenableExternalUrl(url) &&
          url.size() > scheme.size() + 3;
 }
-
-}  // namespace
 
 std::variant<Options, std::string> ParseOptions(std::span<const char* const> args,
                                                 const std::filesystem::path& content) {

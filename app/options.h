@@ -24,6 +24,9 @@ struct Options {
 // The setting in which --server leaves the game server's address for the server environment.
 inline constexpr const char* kServerUrlKey = "porrel.server.url";
 
+// An http or https address that may be opened, as --server and its setting need.
+bool IsServerUrl(std::string_view url);
+
 // Reads the arguments after the program's name; `content` is the folder used without --content.
 // An unknown option or a bad value gives the text that says which.
 std::variant<Options, std::string> ParseOptions(std::span<const char* const> args,

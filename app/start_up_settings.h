@@ -1,0 +1,20 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace porrel::app {
+
+// The setting that picks the language of the texts ("loc_en", "loc_cn").
+inline constexpr const char* kLanguageKey = "porrel.language";
+
+// Where the start-up flow asks for the list of live game servers: the server's address and
+// "/serverList".
+std::string ServerListUrl(std::string_view serverUrl);
+
+// Hands the settings a person may set to the start-up flow graph, as the graph's globals
+// "serverListURL" and "language"; a setting left out, or one that is no usable value (with one
+// warning), leaves the graph's own default.
+void SetStartUpGlobals();
+
+}  // namespace porrel::app
