@@ -10,6 +10,7 @@
 #include "engine/ui/selectable.h"
 #include "game/board/card.h"
 #include "game/powerups/power_up_controller.h"
+#include "screens/confirm/notification_screen_controller.h"
 #include "screens/goal/game_over_screen_controller.h"
 #include "screens/home/home_screen_controller.h"
 #include "screens/ingame/bare_screens.h"
@@ -117,6 +118,39 @@ TEST_F(GameFlowTest, LevelOneIsPlayedThroughTheScreensToTheNextLevelAndHome) {
   ASSERT_NE(home, nullptr);
   EXPECT_EQ(porrel::testing::TextOf((*home)["[Current Level]"]), "Level 3");
   EXPECT_EQ(GameOverScreenController::Current(), nullptr);
+}
+
+// The footer's settings button pauses the level behind a dialog: Continue goes on with it,
+// Home leaves it for the home screen, with the in-game screens closed.
+TEST_F(GameFlowTest, TheSettingsButtonPausesTheLevelUntilContinueOrHome) {
+  ASSERT_NE(WaitFor<InnerGameFooterScreenController>(), nullptr);
+  using Tovrin::Common::UI::NotificationScreenController;
+  const auto openSettings = [this] {
+    EXPECT_TRUE(
+        porrel::testing::TapObject((*InnerGameFooterScreenController::Current())["[Setting]"]));
+    return WaitFor<NotificationScreenController>();
+  };
+
+  NotificationScreenController* dialog = openSettings();
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_EQ(flow->ActiveStateName(), "Paused");
+  EXPECT_FALSE(game->IsGameRunning);
+  EXPECT_EQ(porrel::testing::TextOf((*dialog)["[Ok label]"]), "Continue");
+  ASSERT_TRUE(porrel::testing::TapObject((*dialog)["[Ok btn]"]));
+  EXPECT_EQ(flow->ActiveStateName(), "Playing");
+  EXPECT_TRUE(game->IsGameRunning);
+  Frames(60);
+  EXPECT_EQ(NotificationScreenController::Current(), nullptr);
+
+  dialog = openSettings();
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_EQ(porrel::testing::TextOf((*dialog)["[Ok Other label]"]), "Home");
+  ASSERT_TRUE(porrel::testing::TapObject((*dialog)["[Ok Other btn]"]));
+  EXPECT_EQ(flow->ActiveStateName(), "Home");
+  ASSERT_NE(WaitFor<HomeScreenController>(), nullptr);
+  EXPECT_EQ(InnerGameFooterScreenController::Current(), nullptr);
+  EXPECT_EQ(InnerGameHeaderScreenController::Current(), nullptr);
+  EXPECT_EQ(InnerGameScreenController::Current(), nullptr);
 }
 
 }  // namespace
