@@ -32,8 +32,7 @@ RunningLevel::RunningLevel(int32_t level, std::string& error, const char* table)
   engine::Settings::Open(data_ / "settings.json");
   Engine::Reset();
   engine::Log::SetConsoleEnabled(false);  // the set-up logs the level entry and its analytics
-  if (!engine::Content::Initialize(source / "content") ||
-      !engine::SceneManager::LoadScene("Game Scene")) {
+  if (!engine::Content::Initialize(source / "content")) {
     error = "the sample content did not load";
     return;
   }
@@ -50,8 +49,11 @@ RunningLevel::RunningLevel(int32_t level, std::string& error, const char* table)
   clientObject->SetActive(true);
   // The client reads the stored level before its first frame.
   engine::Settings::SetInt(Tovrin::Common::GameClient::kCurrentLevelKey, level);
-  auto controller = engine::Content::InstantiateAsync("Game Controller");
-  controller.WaitForCompletion();
+  // The client keeps itself across the load, as in the program.
+  if (!engine::SceneManager::LoadScene("Game Scene")) {
+    error = "the game scene did not load";
+    return;
+  }
 
   Engine::Tick(kFrame);  // the scene's graph starts the level
   game_ = Porrel::GameController::Current.get();

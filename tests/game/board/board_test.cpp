@@ -24,6 +24,7 @@
 #include "sound/sound_manager.h"
 #include "tests/game/scripted_random.h"
 #include "tests/support/engine_fixture.h"
+#include "tests/support/game_stage.h"
 #include "ui_toolkit/sprites/sprite_library.h"
 
 namespace {
@@ -86,13 +87,13 @@ LevelDesignObject Level(int32_t gridSize, int32_t stacks, int32_t pattern,
   return level;
 }
 
-// The game scene of the sample content, its tile template and its sprite library.
+// The stage of the sample game scene, its tile template and its sprite library.
 class BoardTest : public porrel::testing::EngineTest {
  protected:
   void SetUp() override {
     EngineTest::SetUp();
     ASSERT_TRUE(Content::Initialize(porrel::testing::SourceDir() / "content"));
-    ASSERT_TRUE(engine::SceneManager::LoadScene("Game Scene"));
+    ASSERT_TRUE(porrel::testing::LoadGameStage());
     host = GameObject::Create("GameController")->AddComponent<FakeHost>();
     // Shuffles swap nothing, so tiles keep the order of the codes.
     Cleanbox::SetGeneralGenerator(std::make_unique<ScriptedSystemRandom>());

@@ -15,6 +15,7 @@
 #include "online/client/game_client.h"
 #include "tests/support/current_probe.h"
 #include "tests/support/engine_fixture.h"
+#include "tests/support/game_stage.h"
 
 namespace {
 using engine::GameObject;
@@ -60,7 +61,7 @@ TEST_F(GameClientTest, WakesWithTheLevelTableKeepsTheScreenOnAndOutlivesSceneLoa
   EXPECT_EQ(client->CurrentLevel, 1);
   EXPECT_FALSE(Settings::HasKey(kCleared));
 
-  ASSERT_TRUE(SceneManager::LoadScene("Game Scene"));
+  ASSERT_TRUE(porrel::testing::LoadGameStage());
   Frames(1);
   EXPECT_EQ(GameClient::Current.get(), client);
 }

@@ -3,11 +3,11 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/scene.h"
 #include "engine/core/settings.h"
 #include "game/controller/game_controller.h"
 #include "screens/goal/game_over_screen_controller.h"
 #include "tests/screens/screens_fixture.h"
+#include "tests/support/game_stage.h"
 
 namespace {
 using porrel::testing::heard;
@@ -22,7 +22,7 @@ class GoalScreenTest : public porrel::testing::ScreensTest {
   Porrel::GameController* EndLevel(int currentLevel, int allCleared, bool cleared, int score) {
     std::vector<int> goals;
     for (int level = 1; level <= 10; ++level) goals.push_back(level == 1 ? 0 : level * 1000);
-    EXPECT_TRUE(engine::SceneManager::LoadScene("Game Scene"));
+    EXPECT_TRUE(porrel::testing::LoadGameStage());
     if (allCleared) engine::Settings::SetInt(GameClient::kAllLevelClearedKey, allCleared);
     MakeClient(goals, currentLevel);
     auto* game =

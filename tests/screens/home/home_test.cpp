@@ -7,8 +7,10 @@
 #include "engine/core/engine.h"
 #include "engine/core/scene.h"
 #include "engine/core/settings.h"
+#include "engine/flow/flow_graph.h"
 #include "engine/ui/event_system.h"
 #include "engine/ui/text_renderer.h"
+#include "game/controller/game_controller.h"
 #include "localization/localizable.h"
 #include "screens/home/home_screen_controller.h"
 #include "tests/screens/screens_fixture.h"
@@ -69,6 +71,10 @@ TEST_F(HomeScreenTest, PlaySoundsTheButtonAndLoadsTheGameScene) {
   EXPECT_EQ(sounds, std::vector<std::string>{"BtnSFX"});
   Frames(2);
   EXPECT_EQ(engine::SceneManager::GetActiveScene()->name(), "Game Scene");
+  // The scene's own controller has started the stored level.
+  Porrel::GameController* game = Porrel::GameController::Current.get();
+  ASSERT_NE(game, nullptr);
+  EXPECT_EQ(game->GetComponent<engine::FlowGraph>()->Fsm()->ActiveStateName(), "Playing");
 }
 
 TEST_F(HomeScreenTest, WithoutAGameClientItDrawsWhatItCanAndWarnsOnce) {

@@ -3,7 +3,6 @@
 #include <string>
 #include <vector>
 
-#include "engine/content/content.h"
 #include "engine/core/scene.h"
 #include "engine/flow/flow_graph.h"
 #include "engine/ui/selectable.h"
@@ -23,15 +22,14 @@ using porrel::testing::heard;
 
 class InGameScreensTest : public porrel::testing::ScreensTest {
  protected:
-  // The game scene with its controller, whose graph opens the in-game screens and starts the
-  // stored level; runs frames until the header and footer have had their first frame.
+  // The game scene, whose controller's graph opens the in-game screens and starts the stored
+  // level, loaded after the client as in the program; runs frames until the header and footer
+  // have had their first frame.
   void StartGame(const std::vector<int>& goals, int level) {
-    ASSERT_TRUE(engine::SceneManager::LoadScene("Game Scene"));
     MakeClient(goals, level);
-    auto controller = engine::Content::InstantiateAsync("Game Controller");
-    controller.WaitForCompletion();
-    ASSERT_NE(controller.Result(), nullptr);
+    ASSERT_TRUE(engine::SceneManager::LoadScene("Game Scene"));
     game = Porrel::GameController::Current.get();
+    ASSERT_NE(game, nullptr);
     for (int i = 0; i < 10 && !(Header::Current() && Header::Current()->Started() &&
                                 Footer::Current() && Footer::Current()->Started());
          ++i)
