@@ -13,7 +13,8 @@ Discovery:
                                                           "heartbeats"
 Test control:
   POST /_control        JSON settings (see Control.KEYS); answers the settings now in force
-  GET  /_requests       every request so far: path, raw body, decoded packet and message
+  GET  /_requests       every request so far: path, raw body, decoded packet and message, and
+                        for the game endpoints answerMs, the milliseconds taken to answer
 
 A request whose signature does not match answers BAD_SIGNATURE_STATUS. The codec below is the
 server's own, written from the wire rules with zlib, base64, hashlib and json only.
@@ -25,6 +26,7 @@ import json
 import logging
 import sys
 import threading
+import time
 import uuid
 import zlib
 from datetime import datetime, timedelta, timezone
@@ -527,6 +529,7 @@ def create_app(state=None):
         return record, None
 
     def game(path):
+        started = time.perf_counter()
         record, faulted = begin()
         if faulted is not None:
             return faulted
@@ -535,7 +538,10 @@ def create_app(state=None):
                 message = answer(state, path, record["body"], record)
             except WireError as e:
                 return plain(f"bad request: {e}", 400)
-        return plain(to_wire({"responseMessageData": to_wire(message)}))
+        body = to_wire({"responseMessageData": to_wire(message)})
+        with state.lock:
+            record["answerMs"] = (time.perf_counter() - started) * 1000
+        return plain(body)
 
     for path in (PATH_STATUS, PATH_LOGIN, PATH_MESSAGE):
         app.add_url_rule(path, path, lambda path=path: game(path), methods=["POST"])

@@ -127,6 +127,8 @@ class ServerTest(unittest.TestCase):
         self.assertIn("$date", reply["responseServerTime"])
         self.assertFalse(reply["responseServerMaintenance"])
         self.assertEqual(list(reply["responseConfigServerStatus"])[0], "_id")
+        recorded = self.client.get("/_requests").get_json()[-1]
+        self.assertGreaterEqual(recorded["answerMs"], 0, "the time taken to answer")
 
     def test_guest_login_then_messages_signed_with_the_player_id(self):
         login, reply, player = self.login(language="th")
