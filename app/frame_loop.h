@@ -2,7 +2,9 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <optional>
+#include <string>
 
 namespace porrel::app {
 
@@ -16,6 +18,11 @@ class FrameHost {
   virtual void EndFrame() = 0;
   // The program's exit status for what the host was asked to do besides the frames.
   virtual int exitStatus() const { return 0; }
+  // Saves the next frame shown as a PNG file, then tells `done` whether it was written; false
+  // when the host shows no frames.
+  virtual bool ScreenshotNextFrame(std::string /*path*/, std::function<void(bool)> /*done*/) {
+    return false;
+  }
   // The real time that frames are measured by.
   virtual std::chrono::steady_clock::time_point Now() const {
     return std::chrono::steady_clock::now();

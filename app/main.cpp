@@ -10,6 +10,7 @@
 #include <variant>
 
 #include "app/console.h"
+#include "app/control.h"
 #include "app/frame_loop.h"
 #include "app/options.h"
 #include "app/sdl_host.h"
@@ -121,6 +122,9 @@ int Main(int argc, const char* const* argv) {
   }
   const std::optional<int64_t> frames =
       options.frames || !options.screenshot ? options.frames : kScreenshotFrames;
+  // Goes after the engine's reset, which drops the commands it handed over and not yet run.
+  std::optional<Control> control;
+  if (options.control) control.emplace(*host);
   RunFrames(*host, frames);
   const int status = host->exitStatus();
   // The objects hear of the end and then go, each with its own destroy step; the window and

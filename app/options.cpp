@@ -55,6 +55,8 @@ std::variant<Options, std::string> ParseOptions(std::span<const char* const> arg
       error = flag(options.verbose);
     } else if (name == "--headless") {
       error = flag(options.headless);
+    } else if (name == "--control") {
+      error = flag(options.control);
     } else if (name == "--content" || name == "--settings" || name == "--server" ||
                name == "--frames" || name == "--screenshot") {
       const std::optional<std::string_view> text = value();
@@ -100,6 +102,9 @@ std::string Usage(const std::filesystem::path& content) {
          "  --frames N       stop after N frames\n"
          "  --screenshot FILE  write the window's last frame as a PNG file (after 5 frames\n"
          "                   unless --frames says)\n"
+         "  --control        take commands on standard input, one a line (objects, tap X Y,\n"
+         "                   screenshot FILE, quit), each answered by one line of JSON on\n"
+         "                   standard output\n"
          "  --help           show this text\n";
 }
 

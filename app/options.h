@@ -18,6 +18,7 @@ struct Options {
   bool headless = false;
   std::optional<int64_t> frames;                    // none: until the application quits
   std::optional<std::filesystem::path> screenshot;  // the window's last frame, as a PNG
+  bool control = false;  // commands on standard input, answers on standard output
   bool help = false;
 };
 

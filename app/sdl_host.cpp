@@ -34,10 +34,17 @@ bool SdlHost::BeginFrame() {
   return true;
 }
 
+bool SdlHost::ScreenshotNextFrame(std::string path, std::function<void(bool)> done) {
+  requested_.push_back({std::move(path), std::move(done)});
+  return true;
+}
+
 void SdlHost::EndFrame() {
   // Read before presenting: what was presented is gone from the renderer.
   if (screenshot_ && ++frames_ == screenshotFrame_ && !window_->SaveScreenshot(*screenshot_))
     screenshotFailed_ = true;
+  for (Request& request : std::exchange(requested_, {}))
+    request.done(window_->SaveScreenshot(request.path));
   window_->Present();
 }
 

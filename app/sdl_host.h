@@ -1,9 +1,11 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/frame_loop.h"
 
@@ -27,6 +29,7 @@ class SdlHost final : public FrameHost {
   bool BeginFrame() override;
   void EndFrame() override;
   int exitStatus() const override { return screenshotFailed_ ? 1 : 0; }
+  bool ScreenshotNextFrame(std::string path, std::function<void(bool)> done) override;
 
  private:
   SdlHost(std::unique_ptr<engine::Window> window, std::optional<std::string> screenshot,
@@ -37,6 +40,11 @@ class SdlHost final : public FrameHost {
   int64_t screenshotFrame_;
   int64_t frames_ = 0;
   bool screenshotFailed_ = false;
+  struct Request {
+    std::string path;
+    std::function<void(bool)> done;
+  };
+  std::vector<Request> requested_;  // for the next frame shown
 };
 
 }  // namespace porrel::app

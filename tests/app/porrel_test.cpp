@@ -1,5 +1,5 @@
-// The program run as its own process: its options, its one-line failures and a short run
-// against the sample content.
+// The program run as its own process: its options, its one-line failures, a short run
+// against the sample content and the automation channel of --control.
 #include <signal.h>
 
 #include <filesystem>
@@ -7,20 +7,23 @@
 #include <string>
 #include <vector>
 
+#include "app/control.h"
 #include "engine/core/file_io.h"
 #include "tests/app/porrel_process.h"
 
 namespace {
 namespace fs = std::filesystem;
+using porrel::testing::Controlled;
 using porrel::testing::Outcome;
 using porrel::testing::PorrelTest;
+using Json = Controlled::Json;
 
 TEST_F(PorrelTest, HelpListsEveryOption) {
   const Outcome run = Run({"--help"});
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.err, "");
   for (const char* option : {"--content DIR", "--server URL", "--settings FILE", "--verbose",
-                             "--headless", "--frames N", "--help"})
+                             "--headless", "--frames N", "--control", "--help"})
     EXPECT_NE(run.out.find(option), std::string::npos) << option;
 }
 
@@ -102,6 +105,149 @@ TEST_F(PorrelTest, ASignalEndsARunCleanly) {
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.err.find("[error]"), std::string::npos) << run.err;
   }
+}
+
+// The program under --control, headless, on the fixture content: a home screen whose play
+// button loads "Game Scene".
+class PorrelControlTest : public PorrelTest {
+ protected:
+  Controlled StartHeadless() const {
+    return StartControlled({"--headless", "--content",
+                            (porrel::testing::SourceDir() / "tests/fixtures/app").string(),
+                            "--settings", settings()});
+  }
+
+  static float Number(const Json& object, const char* key) { return object.value(key, -1.0f); }
+
+  static bool PlayReady(const Json& objects) {
+    const Json* play = Controlled::Find(objects, "[Play Btn]");
+    return play && play->value("interactable", false);
+  }
+
+  // Ends the program with quit; it exits by itself, cleanly.
+  void Quit(Controlled& program) const {
+    const std::optional<Json> answer = program.Ask("quit");
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->value("quit", false), true) << answer->dump();
+    EXPECT_GT(answer->value("frame", 0), 0);
+    const Outcome run = Finish(program.pid());
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err.find("[error]"), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("Sanitizer"), std::string::npos) << run.err;
+  }
+};
+
+// What a player sees, in drawing order, with the centres and sizes the layout gives; nothing
+// inactive, nothing without a graphic.
+TEST_F(PorrelControlTest, ObjectsListsWhatIsShownInDrawingOrder) {
+  Controlled program = StartHeadless();
+  const std::optional<Json> shown = program.WaitFor(PlayReady);
+  ASSERT_TRUE(shown);
+  EXPECT_EQ(shown->value("scene", ""), "Splash Scene");
+  std::vector<std::string> names;
+  for (const Json& object : (*shown)["objects"]) names.push_back(object.value("name", ""));
+  EXPECT_EQ(names, (std::vector<std::string>{"Background", "Logo", "Title", "[Play Btn]", "Label"}))
+      << shown->dump();
+
+  const Json& background = *Controlled::Find(*shown, "Background");
+  const Json& logo = *Controlled::Find(*shown, "Logo");
+  const Json& title = *Controlled::Find(*shown, "Title");
+  const Json& play = *Controlled::Find(*shown, "[Play Btn]");
+  const Json& label = *Controlled::Find(*shown, "Label");
+  // The background covers the screen; the rest stand around its centre as laid out.
+  const float width = Number(background, "width"), height = Number(background, "height");
+  EXPECT_GT(width, 0);
+  EXPECT_GT(height, 0);
+  EXPECT_FLOAT_EQ(Number(background, "x"), width / 2);
+  EXPECT_FLOAT_EQ(Number(background, "y"), height / 2);
+  struct Place {
+    const Json& object;
+    float dy, width, height;
+  };
+  for (const Place& p : {Place{logo, 300, 200, 100}, Place{title, 150, 400, 60},
+                         Place{play, -200, 300, 100}, Place{label, -200, 300, 100}}) {
+    SCOPED_TRACE(p.object.dump());
+    EXPECT_FLOAT_EQ(Number(p.object, "x"), width / 2);
+    EXPECT_FLOAT_EQ(Number(p.object, "y"), height / 2 + p.dy);
+    EXPECT_FLOAT_EQ(Number(p.object, "width"), p.width);
+    EXPECT_FLOAT_EQ(Number(p.object, "height"), p.height);
+  }
+  EXPECT_EQ(logo.value("sprite", ""), "apple");
+  EXPECT_FALSE(logo.contains("text"));
+  EXPECT_EQ(title.value("text", ""), "Porrel Kitchen") << "the link tags are not shown";
+  EXPECT_EQ(play.value("button", false), true);
+  EXPECT_FALSE(play.contains("sprite")) << "a plain colour has no sprite";
+  EXPECT_EQ(label.value("text", ""), "Play");
+  EXPECT_EQ(label.value("button", true), false);
+  EXPECT_EQ(label.value("interactable", true), false);
+  EXPECT_EQ(play.value("path", "").substr(play.value("path", "").rfind('/') + 1), "[Play Btn]");
+  EXPECT_EQ(label.value("path", ""), play.value("path", "") + "/Label");
+  Quit(program);
+}
+
+// A tap at the button's centre goes through the input path a click takes: the button takes
+// it and loads the next scene, which the next objects show; a tap on nothing takes nothing.
+TEST_F(PorrelControlTest, TapAtAButtonsCentreClicksItAndTheNextObjectsShowTheEffect) {
+  Controlled program = StartHeadless();
+  const std::optional<Json> shown = program.WaitFor(PlayReady);
+  ASSERT_TRUE(shown);
+  const Json& play = *Controlled::Find(*shown, "[Play Btn]");
+
+  const std::optional<Json> nothing = program.Ask("tap 2 3");
+  ASSERT_TRUE(nothing);
+  EXPECT_TRUE(nothing->contains("tapped") && (*nothing)["tapped"].is_null()) << nothing->dump();
+  EXPECT_GE(nothing->value("frame", 0), shown->value("frame", 0));
+
+  const std::optional<Json> tapped =
+      program.Ask("tap " + play["x"].dump() + " " + play["y"].dump());
+  ASSERT_TRUE(tapped);
+  EXPECT_EQ(tapped->value("tapped", ""), play.value("path", "")) << tapped->dump();
+
+  const std::optional<Json> next = program.WaitFor(
+      [](const Json& objects) { return objects.value("scene", "") == "Game Scene"; });
+  ASSERT_TRUE(next);
+  EXPECT_EQ(Controlled::Find(*next, "[Play Btn]"), nullptr);
+  const Json* board = Controlled::Find(*next, "Board");
+  ASSERT_NE(board, nullptr) << next->dump();
+  EXPECT_EQ(board->value("path", ""), "Canvas/Board");
+  Quit(program);
+}
+
+// Every bad command is one error line, and the program answers the next command as before.
+TEST_F(PorrelControlTest, ABadCommandIsOneErrorAndTheProgramGoesOn) {
+  Controlled program = StartHeadless();
+  struct Case {
+    std::string command, said;
+  };
+  const std::vector<Case> cases = {
+      {"", "unknown command \"\""},
+      {"jump 3", "unknown command \"jump 3\""},
+      {"OBJECTS", "unknown command"},
+      {"objects now", "objects takes nothing after it"},
+      {"quit please", "quit takes nothing after it"},
+      {"tap", "tap needs two numbers"},
+      {"tap 10", "tap needs two numbers"},
+      {"tap 10 20 30", "tap needs two numbers"},
+      {"tap ten 20", "tap needs two numbers"},
+      {"tap 10 20px", "tap needs two numbers"},
+      {"tap nan 20", "tap needs two numbers"},
+      {"tap 10 1e999", "tap needs two numbers"},
+      {"screenshot", "screenshot needs a file name"},
+      {"screenshot " + (dataDir() / "shot.png").string(), "needs the window"},
+      {std::string(porrel::app::Control::kMaxLine + 1, 'x'), "at most"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.command.substr(0, 40));
+    const std::optional<Json> answer = program.Ask(c.command);
+    ASSERT_TRUE(answer);
+    ASSERT_EQ(answer->size(), 1u) << answer->dump();
+    EXPECT_NE(answer->value("error", "").find(c.said), std::string::npos) << answer->dump();
+    const std::optional<Json> objects = program.Ask("objects");
+    ASSERT_TRUE(objects);
+    EXPECT_TRUE(objects->contains("objects")) << objects->dump();
+  }
+  EXPECT_FALSE(fs::exists(dataDir() / "shot.png"));
+  Quit(program);
 }
 
 }  // namespace

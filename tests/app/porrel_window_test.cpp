@@ -1,6 +1,7 @@
 // The program in its window, on the X display that xvfb-run gives the test.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -8,6 +9,7 @@
 #include "tests/app/porrel_process.h"
 
 namespace {
+using porrel::testing::Controlled;
 using porrel::testing::Outcome;
 using porrel::testing::PorrelTest;
 
@@ -48,6 +50,40 @@ TEST_F(PorrelWindowTest, WithoutADisplayItSaysSoAndFails) {
   ASSERT_EQ(lines.size(), 1u) << run.err;
   EXPECT_EQ(lines[0].rfind("porrel: cannot open the window", 0), 0u) << lines[0];
   EXPECT_EQ(run.out, "");
+}
+
+// Under --control in the window, a screenshot is the next frame shown, as a PNG of the
+// screen's size: that of the full-screen background the objects list.
+TEST_F(PorrelWindowTest, ControlScreenshotWritesTheNextFrameAtTheScreensSize) {
+  Controlled program =
+      StartControlled({"--content", (porrel::testing::SourceDir() / "tests/fixtures/app").string(),
+                       "--settings", settings()});
+  const std::optional<Controlled::Json> shown = program.WaitFor(
+      [](const Controlled::Json& objects) { return Controlled::Find(objects, "Background"); });
+  ASSERT_TRUE(shown);
+  const Controlled::Json& background = *Controlled::Find(*shown, "Background");
+
+  const std::string shot = (dataDir() / "control shot.png").string();
+  const std::optional<Controlled::Json> answer = program.Ask("screenshot " + shot);
+  ASSERT_TRUE(answer);
+  EXPECT_EQ(answer->value("screenshot", ""), shot) << answer->dump();
+  EXPECT_GT(answer->value("frame", 0), shown->value("frame", 0));
+  const std::string png = engine::ReadFileBytes(shot).value_or("");
+  ASSERT_GE(png.size(), 24u);
+  EXPECT_EQ(png.substr(1, 3), "PNG");
+  // The header's width and height, big-endian, after the signature and the chunk's head.
+  const auto word = [&png](size_t at) {
+    uint32_t value = 0;
+    for (size_t i = 0; i < 4; ++i) value = value << 8 | static_cast<uint8_t>(png[at + i]);
+    return value;
+  };
+  EXPECT_EQ(word(16), background.value("width", 0u));
+  EXPECT_EQ(word(20), background.value("height", 0u));
+
+  ASSERT_TRUE(program.Ask("quit"));
+  const Outcome run = Finish(program.pid());
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err.find("Sanitizer"), std::string::npos) << run.err;
 }
 
 }  // namespace
