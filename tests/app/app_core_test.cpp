@@ -1,17 +1,27 @@
-// The program's parts in-process: what the command line gives, and the frame loop's stops and
-// its longest frame.
+// The program's parts in-process: what the command line gives, the frame loop's stops and
+// its longest frame, and what the control channel lists.
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <string>
 #include <variant>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
+#include "app/control.h"
 #include "app/frame_loop.h"
 #include "app/options.h"
+#include "engine/assets/assets.h"
 #include "engine/core/application.h"
+#include "engine/core/game_object.h"
 #include "engine/core/time.h"
+#include "engine/ui/canvas.h"
+#include "engine/ui/graphic.h"
+#include "engine/ui/selectable.h"
+#include "engine/ui/text_renderer.h"
 #include "tests/support/engine_fixture.h"
 
 namespace {
@@ -27,17 +37,17 @@ TEST(OptionsTest, BothFormsOfAValueAndTheDefaults) {
   const Options& defaults = std::get<Options>(none);
   EXPECT_EQ(defaults.content, "/default/content");
   EXPECT_FALSE(defaults.server || defaults.settings || defaults.frames);
-  EXPECT_FALSE(defaults.verbose || defaults.headless || defaults.help);
+  EXPECT_FALSE(defaults.verbose || defaults.headless || defaults.control || defaults.help);
 
   const auto all = Parse({"--content=c", "--settings", "s.json", "--server", "https://127.0.0.1:9",
-                          "--frames=12", "--verbose", "--headless"});
+                          "--frames=12", "--verbose", "--headless", "--control"});
   ASSERT_TRUE(std::holds_alternative<Options>(all)) << std::get<std::string>(all);
   const Options& given = std::get<Options>(all);
   EXPECT_EQ(given.content, "c");
   EXPECT_EQ(given.settings, "s.json");
   EXPECT_EQ(given.server, "https://127.0.0.1:9");
   EXPECT_EQ(given.frames, 12);
-  EXPECT_TRUE(given.verbose && given.headless);
+  EXPECT_TRUE(given.verbose && given.headless && given.control);
   EXPECT_TRUE(std::get<Options>(Parse({"-h"})).help);
 }
 
@@ -55,6 +65,7 @@ TEST(OptionsTest, EveryBadArgumentIsNamed) {
            {{"--server", "http://"}, "--server needs an http or https address"},
            {{"--server", "http://127.0.0.1/ a"}, "--server needs an http or https address"},
            {{"--headless=1"}, "--headless takes no value"},
+           {{"--control=stdin"}, "--control takes no value"},
        }) {
     SCOPED_TRACE(c.args[0]);
     const auto parsed = Parse(c.args);
@@ -112,3 +123,106 @@ TEST_F(FrameLoopTest, AStalledFrameCountsAsATenthOfASecond) {
 }
 
 }  // namespace
+
+// What the objects answer of --control lists: what a player sees or can tap, in the order the
+// renderer draws, nothing else.
+class ShownObjectsTest : public porrel::testing::EngineTest {
+ protected:
+  void SetUp() override {
+    EngineTest::SetUp();
+    engine::Screen::SetResolution(800, 600);
+  }
+
+  static engine::GameObject* MakeCanvas(const std::string& name, int order) {
+    engine::GameObject* go = engine::GameObject::Create(name, nullptr, engine::TransformKind::Rect);
+    go->AddComponent<engine::Canvas>()->SetSortingOrder(order);
+    go->AddComponent<engine::GraphicRaycaster>();
+    return go;
+  }
+  // A 200 by 100 image centred at the screen point.
+  static engine::GameObject* MakeImage(engine::GameObject* parent, const std::string& name,
+                                       engine::Vector2 at = {400, 300}) {
+    engine::GameObject* go = engine::GameObject::Create(name, parent, engine::TransformKind::Rect);
+    go->rectTransform()->SetSizeDelta({200, 100});
+    go->rectTransform()->SetPosition({at.x, at.y, 0});
+    go->AddComponent<engine::Image>();
+    return go;
+  }
+
+  static nlohmann::json Shown() { return nlohmann::json::parse(porrel::app::ShownObjectsJson()); }
+  static std::vector<std::string> Paths(const nlohmann::json& shown) {
+    std::vector<std::string> paths;
+    for (const nlohmann::json& object : shown["objects"]) paths.push_back(object["path"]);
+    return paths;
+  }
+};
+
+TEST_F(ShownObjectsTest, ListsBySortingOrderThenHierarchyAsTheRendererDraws) {
+  engine::GameObject* front = MakeCanvas("Front", 5);  // made first: the sorting order decides
+  engine::GameObject* back = MakeCanvas("Back", 0);
+  MakeImage(front, "Dialog", {100, 50});
+  engine::GameObject* panel = MakeImage(back, "Panel");
+  MakeImage(panel, "Inner");
+  MakeImage(back, "Last");
+  EXPECT_EQ(Paths(Shown()), (std::vector<std::string>{"Back/Panel", "Back/Panel/Inner", "Back/Last",
+                                                      "Front/Dialog"}));
+  const nlohmann::json dialog = Shown()["objects"][3];
+  EXPECT_EQ(dialog["x"], 100);
+  EXPECT_EQ(dialog["y"], 50);
+  EXPECT_EQ(dialog["width"], 200);
+  EXPECT_EQ(dialog["height"], 100);
+  EXPECT_EQ(Shown()["frame"], engine::Time::frameCount());
+}
+
+TEST_F(ShownObjectsTest, LeavesOutWhatNoPlayerSeesOrTaps) {
+  engine::GameObject* canvas = MakeCanvas("Canvas", 0);
+  MakeImage(canvas, "Shown");
+  MakeImage(canvas, "Inactive")->SetActive(false);
+  engine::GameObject* hiddenParent = MakeImage(canvas, "Hidden parent");
+  MakeImage(hiddenParent, "Child");
+  hiddenParent->SetActive(false);
+  MakeImage(canvas, "Disabled")->GetComponent<engine::Image>()->SetEnabled(false);
+  MakeImage(canvas, "Squashed")->rectTransform()->SetSizeDelta({0, 100});
+  engine::GameObject* faded = MakeImage(canvas, "Faded");
+  faded->GetComponent<engine::Image>()->SetColor({1, 1, 1, 0});
+  faded->GetComponent<engine::Image>()->SetRaycastTarget(false);
+  // Transparent, but it takes taps: a player can tap it.
+  MakeImage(canvas, "Tap area")->GetComponent<engine::Image>()->SetColor({1, 1, 1, 0});
+  engine::GameObject* noText =
+      engine::GameObject::Create("Empty text", canvas, engine::TransformKind::Rect);
+  noText->rectTransform()->SetSizeDelta({200, 100});
+  noText->AddComponent<engine::TextLabel>()->SetRaycastTarget(false);
+  engine::GameObject::Create("No graphic", canvas, engine::TransformKind::Rect);
+  engine::GameObject* outside =
+      engine::GameObject::Create("Outside", nullptr, engine::TransformKind::Rect);
+  outside->rectTransform()->SetSizeDelta({200, 100});
+  outside->AddComponent<engine::Image>();
+  EXPECT_EQ(Paths(Shown()), (std::vector<std::string>{"Canvas/Shown", "Canvas/Tap area"}));
+}
+
+TEST_F(ShownObjectsTest, TellsButtonsTheirStateTextsAndSprites) {
+  engine::GameObject* canvas = MakeCanvas("Canvas", 0);
+  engine::GameObject* play = MakeImage(canvas, "Play");
+  play->AddComponent<engine::Button>();
+  engine::GameObject* locked = MakeImage(canvas, "Locked");
+  locked->AddComponent<engine::Button>()->SetInteractable(false);
+  engine::GameObject* label =
+      engine::GameObject::Create("Label", play, engine::TransformKind::Rect);
+  label->rectTransform()->SetSizeDelta({200, 100});
+  label->AddComponent<engine::TextLabel>()->SetText("<link=\"x\">Play</link> now");
+  const auto sprite = std::make_unique<engine::Sprite>();
+  sprite->SetName("star");
+  play->GetComponent<engine::Image>()->SetSprite(sprite.get());
+
+  const nlohmann::json shown = Shown();
+  ASSERT_EQ(Paths(shown),
+            (std::vector<std::string>{"Canvas/Play", "Canvas/Play/Label", "Canvas/Locked"}));
+  EXPECT_EQ(shown["objects"][0]["button"], true);
+  EXPECT_EQ(shown["objects"][0]["interactable"], true);
+  EXPECT_EQ(shown["objects"][0]["sprite"], "star");
+  EXPECT_FALSE(shown["objects"][0].contains("text"));
+  EXPECT_EQ(shown["objects"][1]["text"], "Play now");
+  EXPECT_EQ(shown["objects"][1]["button"], false);
+  EXPECT_EQ(shown["objects"][2]["button"], true);
+  EXPECT_EQ(shown["objects"][2]["interactable"], false);
+}

@@ -111,17 +111,19 @@ TEST_F(PorrelTest, ASignalEndsARunCleanly) {
 // button loads "Game Scene".
 class PorrelControlTest : public PorrelTest {
  protected:
+  // At most a minute of frames: a test that crashes leaves no program running on.
   Controlled StartHeadless() const {
-    return StartControlled({"--headless", "--content",
+    return StartControlled({"--headless", "--frames", "3600", "--content",
                             (porrel::testing::SourceDir() / "tests/fixtures/app").string(),
                             "--settings", settings()});
   }
 
   static float Number(const Json& object, const char* key) { return object.value(key, -1.0f); }
 
+  // Laid out (the first frames run before the first layout) and ready to be played.
   static bool PlayReady(const Json& objects) {
     const Json* play = Controlled::Find(objects, "[Play Btn]");
-    return play && play->value("interactable", false);
+    return play && play->value("interactable", false) && Controlled::Find(objects, "Background");
   }
 
   // Ends the program with quit; it exits by itself, cleanly.

@@ -55,9 +55,10 @@ TEST_F(PorrelWindowTest, WithoutADisplayItSaysSoAndFails) {
 // Under --control in the window, a screenshot is the next frame shown, as a PNG of the
 // screen's size: that of the full-screen background the objects list.
 TEST_F(PorrelWindowTest, ControlScreenshotWritesTheNextFrameAtTheScreensSize) {
-  Controlled program =
-      StartControlled({"--content", (porrel::testing::SourceDir() / "tests/fixtures/app").string(),
-                       "--settings", settings()});
+  // At most a minute of frames: a test that crashes leaves no program running on.
+  Controlled program = StartControlled(
+      {"--frames", "3600", "--content",
+       (porrel::testing::SourceDir() / "tests/fixtures/app").string(), "--settings", settings()});
   const std::optional<Controlled::Json> shown = program.WaitFor(
       [](const Controlled::Json& objects) { return Controlled::Find(objects, "Background"); });
   ASSERT_TRUE(shown);
