@@ -118,6 +118,9 @@ void OrderController::CheckTableOrderReady() {
 }
 
 void OrderController::RefreshTableOrder() {
+  // Every order is judged afresh, so a ready mark that no order backs any more goes: a stale one
+  // would keep the end check from ever ending the level.
+  hasComplete = false;
   for (const auto& slot : tableOrders)
     if (slot) slot->RefreshCompleteOrder();
 }

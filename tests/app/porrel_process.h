@@ -208,6 +208,18 @@ class PorrelTest : public porrel::testing::EngineTest {
 
   Outcome Run(std::vector<std::string> args) const { return Finish(Start(std::move(args))); }
 
+  // Ends the program with quit; it exits by itself, cleanly.
+  void Quit(Controlled& program) const {
+    const std::optional<Controlled::Json> answer = program.Ask("quit");
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->value("quit", false), true) << answer->dump();
+    EXPECT_GT(answer->value("frame", 0), 0);
+    const Outcome run = Finish(program.pid());
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err.find("[error]"), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("Sanitizer"), std::string::npos) << run.err;
+  }
+
   // Starts the program with --control and these arguments.
   Controlled StartControlled(std::vector<std::string> args) const {
     // A program that has ended must fail the test's writes, not end the test.

@@ -125,18 +125,6 @@ class PorrelControlTest : public PorrelTest {
     const Json* play = Controlled::Find(objects, "[Play Btn]");
     return play && play->value("interactable", false) && Controlled::Find(objects, "Background");
   }
-
-  // Ends the program with quit; it exits by itself, cleanly.
-  void Quit(Controlled& program) const {
-    const std::optional<Json> answer = program.Ask("quit");
-    ASSERT_TRUE(answer);
-    EXPECT_EQ(answer->value("quit", false), true) << answer->dump();
-    EXPECT_GT(answer->value("frame", 0), 0);
-    const Outcome run = Finish(program.pid());
-    EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(run.err.find("[error]"), std::string::npos) << run.err;
-    EXPECT_EQ(run.err.find("Sanitizer"), std::string::npos) << run.err;
-  }
 };
 
 // What a player sees, in drawing order, with the centres and sizes the layout gives; nothing

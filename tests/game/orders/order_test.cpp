@@ -345,6 +345,26 @@ TEST_F(OrderTest, TwoServesInsideOneScorePopupEndTheLevelOnceAfterBoth) {
   EXPECT_EQ(client->CurrentLevel, kCustomerLevel + 1);
 }
 
+// A cooked ingredient that comes during a serve's popup finds the other customer's cards still
+// lit by what the serve took. The serve's refresh sees that order incomplete again; its ready
+// mark must go too, or the level, with no tile left and nothing to serve, would never end.
+TEST_F(OrderTest, TheServesRefreshDropsAReadyMarkThatNoOrderBacks) {
+  StartLevel();
+  Give(Slot(0), {1, 3});
+  Give(Slot(1), {1, 3});
+  Pool({1, 3});
+  ASSERT_TRUE(Shown(Slot(0), "[Serve Btn]") && Shown(Slot(1), "[Serve Btn]"));
+  game->TotalTile = 0;
+  EXPECT_TRUE(TapServe(Slot(0)));
+  Frames(5);
+  game->DeliverCooked(1);
+  Frames(80);
+  EXPECT_EQ(Lit(Slot(1)), (std::vector<bool>{true, false}));
+  EXPECT_FALSE(Shown(Slot(1), "[Serve Btn]"));
+  EXPECT_FALSE(orders->hasComplete);
+  EXPECT_EQ(finishes(), 1) << "no tile and nothing to serve: the level ends";
+}
+
 TEST_F(OrderTest, ACookedIngredientGoesToTheCustomersWhoNeedItElseToTheTrash) {
   game->RestartGame();
   engine::Transform* table = GameObject::Find("OrderTable")->transform();

@@ -1,0 +1,91 @@
+// The program as a person plays it, headless, as its own process against the local game
+// server: the whole start-up, a guest login, level 1 to its goal screen, the next level, home.
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "engine/core/file_io.h"
+#include "tests/app/player.h"
+#include "tests/app/porrel_process.h"
+#include "tests/support/game_server.h"
+
+namespace {
+using porrel::testing::Controlled;
+using porrel::testing::Player;
+using Json = Controlled::Json;
+
+class PlayTest : public porrel::testing::PorrelTest {
+ protected:
+  static void SetUpTestSuite() { server_ = std::make_unique<porrel::testing::FakeGameServer>(); }
+  static void TearDownTestSuite() { server_.reset(); }
+  static porrel::testing::FakeGameServer& server() { return *server_; }
+
+  static std::string TextUnder(const Json& objects, const std::string& part) {
+    const std::vector<Json> found = Player::Under(objects, part);
+    return found.empty() ? "<none>" : found.front().value("text", "<no text>");
+  }
+
+ private:
+  static inline std::unique_ptr<porrel::testing::FakeGameServer> server_;
+};
+
+TEST_F(PlayTest, FromTheSplashScreenThroughLevelOneAndTheNextLevelToHome) {
+  server().Control({{"reset", true}});
+  // At most four minutes of frames: a test that fails leaves no program running on.
+  Controlled program = StartControlled(
+      {"--headless", "--frames", "14400", "--server", server().baseUrl(), "--settings", settings()});
+  Player player(program);
+
+  const std::optional<Json> home = player.LogInAsGuest();
+  ASSERT_TRUE(home);
+  EXPECT_EQ(TextUnder(*home, "Home Screen/[Current Level]"), "Level 1");
+  const Json requests = server().Requests();
+  ASSERT_FALSE(requests.empty());
+  EXPECT_EQ(requests.back()["path"], "/requestLogin");
+  EXPECT_EQ(requests.back()["message"]["requestLoginPlatform"], "GUEST");
+  EXPECT_EQ(requests.back()["signatureValid"], true);
+
+  ASSERT_TRUE(player.TapWhenShown("[Play Btn]", "Home Screen", "Login Screen"));
+  const std::optional<Json> level = player.WaitFor([](const Json& objects) {
+    return objects.value("scene", "") == "Game Scene" &&
+           Player::Shows(objects, "Plate Container/[Plate]") &&
+           Player::Button(objects, "[Setting]", "Footer Menu") &&
+           TextUnder(objects, "Header Menu/[Level]") == "Level 1";
+  });
+  ASSERT_TRUE(level);
+
+  ASSERT_TRUE(player.PlayToTheGoalScreen());
+  // Its texts are drawn in a frame after its first.
+  const std::optional<Json> goal = player.WaitFor([](const Json& objects) {
+    return TextUnder(objects, "Goal Screen/Panel/[Play Btn]/[Play Label]") != "<none>";
+  });
+  ASSERT_TRUE(goal);
+  EXPECT_TRUE(Player::Shows(*goal, "Goal Screen/Panel/[Goal Cleared]")) << "level 1 is won";
+  EXPECT_EQ(TextUnder(*goal, "Goal Screen/Panel/[Play Btn]/[Play Label]"), "Continue");
+
+  // Continue starts the next level; its settings button leads home.
+  ASSERT_TRUE(player.TapWhenShown("[Play Btn]", "Goal Screen", ""));
+  const std::optional<Json> next = player.WaitFor([](const Json& objects) {
+    return !Player::Shows(objects, "Goal Screen") &&
+           Player::Button(objects, "[Setting]", "Footer Menu") &&
+           TextUnder(objects, "Header Menu/[Level]") == "Level 2";
+  });
+  ASSERT_TRUE(next);
+  ASSERT_TRUE(player.TapWhenShown("[Setting]", "Footer Menu", ""));
+  ASSERT_TRUE(player.TapWhenShown("[Ok Other btn]", "Confirm Screen", ""));
+  const std::optional<Json> back = player.WaitFor([](const Json& objects) {
+    return Player::Button(objects, "[Play Btn]", "Home Screen") &&
+           !Player::Shows(objects, "Confirm Screen") && !Player::Shows(objects, "Footer Menu");
+  });
+  ASSERT_TRUE(back);
+  EXPECT_EQ(TextUnder(*back, "Home Screen/[Current Level]"), "Level 2");
+
+  Quit(program);
+  const Json stored =
+      Json::parse(engine::ReadFileBytes(settings()).value_or("{}"), nullptr, false);
+  // The level reached is kept; the mark that every level is cleared waits for the last level.
+  EXPECT_EQ(stored.value("porrel.current.level", Json()), 2) << stored.dump();
+  EXPECT_FALSE(stored.contains("porrel.allLevel.cleared")) << stored.dump();
+}
+
+}  // namespace

@@ -1,0 +1,114 @@
+#pragma once
+
+// A player of the sample content, driving the program through --control: it sees only what
+// the objects answer shows and taps where things show.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tests/app/porrel_process.h"
+
+namespace porrel::testing {
+
+class Player {
+ public:
+  using Json = Controlled::Json;
+
+  explicit Player(Controlled& program) : program_(program) {}
+
+  // The list of an objects answer (empty when it has none).
+  static const Json& List(const Json& objects) {
+    static const Json none = Json::array();
+    const auto list = objects.find("objects");
+    return list != objects.end() && list->is_array() ? *list : none;
+  }
+  // The objects whose path holds `part`.
+  static std::vector<Json> Under(const Json& objects, const std::string& part) {
+    std::vector<Json> found;
+    for (const Json& object : List(objects))
+      if (object.value("path", "").find(part) != std::string::npos) found.push_back(object);
+    return found;
+  }
+  static bool Shows(const Json& objects, const std::string& part) {
+    return !Under(objects, part).empty();
+  }
+  // The button of that name that can be tapped now, under `part` of the path.
+  static const Json* Button(const Json& objects, const std::string& name,
+                            const std::string& part = "") {
+    for (const Json& object : List(objects))
+      if (object.value("name", "") == name && object.value("interactable", false) &&
+          object.value("path", "").find(part) != std::string::npos)
+        return &object;
+    return nullptr;
+  }
+
+  std::optional<Json> WaitFor(const std::function<bool(const Json&)>& satisfied,
+                              std::chrono::seconds limit = std::chrono::seconds(30)) {
+    return program_.WaitFor(satisfied, limit);
+  }
+  // Taps the object's centre; the path of what took the tap, empty for nothing.
+  std::string Tap(const Json& object) {
+    const std::optional<Json> answer =
+        program_.Ask("tap " + object["x"].dump() + " " + object["y"].dump());
+    if (!answer || !answer->contains("tapped") || !(*answer)["tapped"].is_string()) return "";
+    return (*answer)["tapped"].get<std::string>();
+  }
+  // Waits until the button shows, with nothing over it that would take the tap (a screen that
+  // fades out lies over the next one until it has gone), and taps it; taps again while a tap
+  // goes to nothing, as a person does (a dialog that is still opening may not take one).
+  bool TapWhenShown(const std::string& name, const std::string& part, const std::string& gone) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (std::chrono::steady_clock::now() < deadline) {
+      const std::optional<Json> shown = WaitFor([&](const Json& objects) {
+        return Button(objects, name, part) && (gone.empty() || !Shows(objects, gone));
+      });
+      if (!shown) return false;
+      const Json button = *Button(*shown, name, part);
+      const std::string tapped = Tap(button);
+      if (tapped == button.value("path", "")) return true;
+      if (!tapped.empty()) {
+        ADD_FAILURE() << "the tap on " << name << " went to " << tapped << " in " << shown->dump();
+        return false;
+      }
+    }
+    ADD_FAILURE() << "no tap on " << name << " was taken";
+    return false;
+  }
+
+  // From the first frame: the login screen's guest button, then the home screen once the
+  // login screen has gone. The home screen's objects, or none.
+  std::optional<Json> LogInAsGuest() {
+    if (!TapWhenShown("[Guest Login Btn]", "Login Screen", "")) return std::nullopt;
+    return WaitFor([](const Json& objects) {
+      return Button(objects, "[Play Btn]", "Home Screen") && !Shows(objects, "Login Screen") &&
+             Shows(objects, "[Current Level]");
+    });
+  }
+
+  // Plays the level on screen until the goal screen shows: serves every customer whose order
+  // is ready (a tap on a customer whose order is not ready does nothing) and taps the tile
+  // drawn last, which nothing covers. The goal screen's objects, or none.
+  std::optional<Json> PlayToTheGoalScreen(std::chrono::seconds limit = std::chrono::seconds(90)) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < deadline) {
+      const std::optional<Json> objects = program_.Ask("objects");
+      if (!objects) return std::nullopt;
+      if (Button(*objects, "[Play Btn]", "Goal Screen")) return objects;
+      for (const Json& customer : Under(*objects, "Customer Prefab/[Activate]/[Container]"))
+        if (customer.value("interactable", false)) Tap(customer);
+      std::vector<Json> tiles = Under(*objects, "Plate Container/[Plate]");
+      if (!tiles.empty() && !Shows(*objects, "Goal Screen")) Tap(tiles.back());
+    }
+    ADD_FAILURE() << "the goal screen did not show within " << limit.count() << " s";
+    return std::nullopt;
+  }
+
+ private:
+  Controlled& program_;
+};
+
+}  // namespace porrel::testing
