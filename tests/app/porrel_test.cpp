@@ -10,6 +10,7 @@
 #include "app/control.h"
 #include "engine/core/file_io.h"
 #include "tests/app/porrel_process.h"
+#include "tests/support/game_server.h"
 
 namespace {
 namespace fs = std::filesystem;
@@ -74,13 +75,15 @@ TEST_F(PorrelTest, AFaultIsOneClearLineAndAFailedExit) {
 
 // A few frames of the sample content, quiet unless verbose; the server address is kept.
 TEST_F(PorrelTest, RunsTheSampleContentForAFewFramesAndExitsCleanly) {
-  const Outcome quiet = Run({"--headless", "--frames", "5", "--settings", settings(), "--server",
-                             "http://127.0.0.1:8765/"});
+  // A live server: the start-up's search must find one, or it says so.
+  const porrel::testing::FakeGameServer server;
+  const std::string address = server.baseUrl() + "/";
+  const Outcome quiet =
+      Run({"--headless", "--frames", "5", "--settings", settings(), "--server", address});
   EXPECT_EQ(quiet.status, 0);
   EXPECT_EQ(quiet.err, "") << "no warning, error or sanitizer report";
   const std::string kept = engine::ReadFileBytes(settings()).value_or("");
-  EXPECT_NE(kept.find(R"("porrel.server.url": "http://127.0.0.1:8765/")"), std::string::npos)
-      << kept;
+  EXPECT_NE(kept.find(R"("porrel.server.url": ")" + address + "\""), std::string::npos) << kept;
 
   const Outcome verbose =
       Run({"--headless", "--frames", "3", "--verbose", "--settings", settings()});
