@@ -115,14 +115,18 @@ Json Describe(engine::GameObject& object) {
       {"width", right - left},         {"height", top - bottom},
       {"button", button != nullptr},   {"interactable", button && button->IsInteractable()}};
   std::string sprite, text;
+  std::optional<float> alpha;
   object.ForEachComponent<engine::Graphic>([&](engine::Graphic* g) {
     if (!g->enabled()) return;
+    if (!alpha) alpha = g->combinedAlpha();
     if (auto* image = dynamic_cast<engine::Image*>(g); image && image->sprite() && sprite.empty())
       sprite = image->sprite()->name();
     if (text.empty()) text = ShownText(*g);
   });
   if (!sprite.empty()) json["sprite"] = sprite;
   if (!text.empty()) json["text"] = text;
+  // Thousandths: a fade is seen as it goes, and a shown object reads exactly 1 or leaves it out.
+  if (alpha && *alpha < 1) json["alpha"] = std::round(*alpha * 1000) / 1000;
   return json;
 }
 

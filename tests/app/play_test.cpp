@@ -32,8 +32,8 @@ class PlayTest : public porrel::testing::PorrelTest {
 TEST_F(PlayTest, FromTheSplashScreenThroughLevelOneAndTheNextLevelToHome) {
   server().Control({{"reset", true}});
   // At most four minutes of frames: a test that fails leaves no program running on.
-  Controlled program = StartControlled(
-      {"--headless", "--frames", "14400", "--server", server().baseUrl(), "--settings", settings()});
+  Controlled program = StartControlled({"--headless", "--frames", "14400", "--server",
+                                        server().baseUrl(), "--settings", settings()});
   Player player(program);
 
   const std::optional<Json> home = player.LogInAsGuest();
@@ -81,8 +81,7 @@ TEST_F(PlayTest, FromTheSplashScreenThroughLevelOneAndTheNextLevelToHome) {
   EXPECT_EQ(TextUnder(*back, "Home Screen/[Current Level]"), "Level 2");
 
   Quit(program);
-  const Json stored =
-      Json::parse(engine::ReadFileBytes(settings()).value_or("{}"), nullptr, false);
+  const Json stored = Json::parse(engine::ReadFileBytes(settings()).value_or("{}"), nullptr, false);
   // The level reached is kept; the mark that every level is cleared waits for the last level.
   EXPECT_EQ(stored.value("porrel.current.level", Json()), 2) << stored.dump();
   EXPECT_FALSE(stored.contains("porrel.allLevel.cleared")) << stored.dump();

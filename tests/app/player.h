@@ -79,6 +79,26 @@ class Player {
     return false;
   }
 
+  // Waits until what shows under any of the path parts has stood still (places, pictures, texts
+  // and fades) for a third of a second: the screens have faded in, the tiles have landed.
+  std::optional<Json> WaitUntilSettled(const std::vector<std::string>& parts) {
+    Json before;
+    int still = 0;
+    return WaitFor([&](const Json& objects) {
+      Json now = Json::array();
+      for (const Json& object : List(objects))
+        for (const std::string& part : parts)
+          if (object.value("path", "").find(part) != std::string::npos) {
+            now.push_back(object);
+            break;
+          }
+      still = now == before ? still + 1 : 0;
+      before = std::move(now);
+      return still >= kSettledFrames;
+    });
+  }
+  static constexpr int kSettledFrames = 20;
+
   // From the first frame: the login screen's guest button, then the home screen once the
   // login screen has gone. The home screen's objects, or none.
   std::optional<Json> LogInAsGuest() {
