@@ -409,6 +409,9 @@ class Transfers {
       return;
     }
     Open(s);
+    // The request goes out now, so that its answer can be read in the next frame's dispatch
+    // rather than a frame later; it is still delivered no earlier than that.
+    Perform();
   }
 
   void Drop(WebRequest::State* s, bool wake) {

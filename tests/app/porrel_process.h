@@ -1,10 +1,8 @@
 #pragma once
 
 // The program run as its own process, for the tests of its command line.
-#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/inotify.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -19,12 +17,12 @@
 #include <sstream>
 #include <string>
 #include <utility>
+#include <variant>
 #include <vector>
 
+#include "app/program_process.h"
 #include "engine/core/file_io.h"
 #include "tests/support/engine_fixture.h"
-
-extern char** environ;
 
 namespace porrel::testing {
 
@@ -40,62 +38,27 @@ struct Outcome {
   }
 };
 
-// The program run with --control: commands go to its standard input, and each answer line
-// comes back from its standard output, through pipes of the test's own.
+// The program run with --control, for a test: a failure of the channel fails the test.
 class Controlled {
  public:
-  using Json = nlohmann::json;
+  using Json = app::ControlChannel::Json;
   using Clock = std::chrono::steady_clock;
 
-  Controlled(pid_t pid, int commands, int answers)
-      : pid_(pid), commands_(commands), answers_(answers) {}
-  Controlled(Controlled&& other) noexcept
-      : pid_(std::exchange(other.pid_, -1)),
-        commands_(std::exchange(other.commands_, -1)),
-        answers_(std::exchange(other.answers_, -1)),
-        buffered_(std::move(other.buffered_)) {}
-  Controlled& operator=(Controlled&&) = delete;
-  // A program still running is killed: a failed test leaves none behind.
-  ~Controlled() {
-    CloseInput();
-    if (answers_ >= 0) ::close(answers_);
-    if (pid_ > 0 && ::waitpid(pid_, nullptr, WNOHANG) == 0) {
-      ::kill(pid_, SIGKILL);
-      ::waitpid(pid_, nullptr, 0);
-    }
-  }
+  explicit Controlled(app::ControlChannel channel) : channel_(std::move(channel)) {}
 
-  pid_t pid() const { return pid_; }
-  // The end of the program's input.
-  void CloseInput() {
-    if (commands_ >= 0) ::close(commands_);
-    commands_ = -1;
-  }
+  pid_t pid() const { return channel_.pid(); }
+  void CloseInput() { channel_.CloseInput(); }
 
   // Sends the line and gives its answer; none, with a failure, when no whole line of JSON
   // comes within the limit.
   std::optional<Json> Ask(const std::string& command,
                           std::chrono::milliseconds limit = std::chrono::seconds(20)) {
-    const std::string line = command + "\n";
-    for (size_t sent = 0; sent < line.size();) {
-      const ssize_t n = ::write(commands_, line.data() + sent, line.size() - sent);
-      if (n <= 0) {
-        ADD_FAILURE() << "cannot send \"" << command << "\"";
-        return std::nullopt;
-      }
-      sent += static_cast<size_t>(n);
-    }
-    const std::optional<std::string> answer = ReadLine(limit);
-    if (!answer) {
-      ADD_FAILURE() << "no answer to \"" << command << "\"";
+    std::variant<Json, std::string> answer = channel_.Ask(command, limit);
+    if (const std::string* why = std::get_if<std::string>(&answer)) {
+      ADD_FAILURE() << *why;
       return std::nullopt;
     }
-    Json json = Json::parse(*answer, nullptr, false);
-    if (json.is_discarded()) {
-      ADD_FAILURE() << "the answer to \"" << command << "\" is not JSON: " << *answer;
-      return std::nullopt;
-    }
-    return json;
+    return std::get<Json>(std::move(answer));
   }
 
   // Asks for the objects again each frame until the answer satisfies the predicate; the last
@@ -125,64 +88,25 @@ class Controlled {
   }
 
  private:
-  std::optional<std::string> ReadLine(std::chrono::milliseconds limit) {
-    const Clock::time_point deadline = Clock::now() + limit;
-    for (size_t end; (end = buffered_.find('\n')) == std::string::npos;) {
-      const auto left =
-          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-      pollfd readable{answers_, POLLIN, 0};
-      if (left <= 0 || ::poll(&readable, 1, static_cast<int>(left)) != 1) return std::nullopt;
-      char chunk[4096];
-      const ssize_t n = ::read(answers_, chunk, sizeof chunk);
-      if (n <= 0) return std::nullopt;  // the program ended
-      buffered_.append(chunk, static_cast<size_t>(n));
-    }
-    const size_t end = buffered_.find('\n');
-    std::string line = buffered_.substr(0, end);
-    buffered_.erase(0, end + 1);
-    return line;
-  }
-
-  pid_t pid_;
-  int commands_, answers_;
-  std::string buffered_;
+  app::ControlChannel channel_;
 };
 
 class PorrelTest : public porrel::testing::EngineTest {
  protected:
   using Clock = std::chrono::steady_clock;
 
-  // Starts the program with these arguments, its data folder in the test's own; standard
-  // input and output on the descriptors given, else from nothing and into out().
-  pid_t Start(std::vector<std::string> args, int input = -1, int output = -1) const {
+  // Starts the program with these arguments, its data folder in the test's own, its output
+  // into out() and err().
+  pid_t Start(std::vector<std::string> args) const {
     // Made before the program starts, so that its standard error can be watched from the first.
     std::ofstream(out()).flush();
     std::ofstream(err()).flush();
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    if (input >= 0) posix_spawn_file_actions_adddup2(&actions, input, STDIN_FILENO);
-    if (output >= 0)
-      posix_spawn_file_actions_adddup2(&actions, output, STDOUT_FILENO);
-    else
-      posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out().c_str(),
-                                       O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, err().c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    std::vector<std::string> env;
-    for (char** e = environ; *e; ++e)
-      if (std::string_view(*e).rfind("XDG_DATA_HOME=", 0) != 0) env.emplace_back(*e);
-    env.push_back("XDG_DATA_HOME=" + (dataDir() / "data").string());
-    args.insert(args.begin(), PORREL_PROGRAM);
-    std::vector<char*> argv, envp;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    for (auto& e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    pid_t pid = -1;
-    const int rc = posix_spawn(&pid, PORREL_PROGRAM, &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    EXPECT_EQ(rc, 0) << "could not start " << PORREL_PROGRAM;
-    return rc == 0 ? pid : -1;
+    app::ProgramStreams streams;
+    streams.outputFile = out();
+    streams.errorFile = err();
+    const pid_t pid = app::StartProgram(PORREL_PROGRAM, args, streams, Environment());
+    EXPECT_GT(pid, 0) << "could not start " << PORREL_PROGRAM;
+    return pid;
   }
 
   // Waits for the program to end (at most a minute: sanitized start-up is slow, and a hang is
@@ -222,16 +146,11 @@ class PorrelTest : public porrel::testing::EngineTest {
 
   // Starts the program with --control and these arguments.
   Controlled StartControlled(std::vector<std::string> args) const {
-    // A program that has ended must fail the test's writes, not end the test.
-    ::signal(SIGPIPE, SIG_IGN);
-    int commands[2], answers[2];
-    EXPECT_EQ(::pipe2(commands, O_CLOEXEC), 0);
-    EXPECT_EQ(::pipe2(answers, O_CLOEXEC), 0);
-    args.insert(args.begin(), "--control");
-    const pid_t pid = Start(std::move(args), commands[0], answers[1]);
-    ::close(commands[0]);
-    ::close(answers[1]);
-    return Controlled(pid, commands[1], answers[0]);
+    std::ofstream(err()).flush();
+    app::ControlChannel channel =
+        app::ControlChannel::Start(PORREL_PROGRAM, std::move(args), err(), Environment());
+    EXPECT_GT(channel.pid(), 0) << "could not start " << PORREL_PROGRAM;
+    return Controlled(std::move(channel));
   }
 
   // Whether the program wrote the text to standard error within a minute: looked for again each
@@ -254,6 +173,11 @@ class PorrelTest : public porrel::testing::EngineTest {
     }
     ::close(watch);
     return said;
+  }
+
+  // The program's data folder is the test's own.
+  std::vector<std::string> Environment() const {
+    return {"XDG_DATA_HOME=" + (dataDir() / "data").string()};
   }
 
   std::filesystem::path out() const { return dataDir() / "stdout.txt"; }

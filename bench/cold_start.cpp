@@ -1,0 +1,146 @@
+// Cold start: from the program's process start to the home screen's first frame, headless,
+// against the local game server on loopback, with the guest login tapped as soon as the login
+// screen takes it. Beside it, the time the server itself took to answer the status and login
+// requests of that start.
+#include <benchmark/benchmark.h>
+#include <curl/curl.h>
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <variant>
+
+#include "app/program_process.h"
+
+namespace {
+namespace fs = std::filesystem;
+using porrel::app::ControlChannel;
+using Json = ControlChannel::Json;
+using Clock = std::chrono::steady_clock;
+
+// The local game server for the whole run: the Python server of tests/servers, on a free
+// loopback port, ended when its standard input closes.
+class LocalServer {
+ public:
+  LocalServer() {
+    int input[2], output[2];
+    if (::pipe2(input, O_CLOEXEC) != 0 || ::pipe2(output, O_CLOEXEC) != 0)
+      throw std::runtime_error("no pipes for the game server");
+    porrel::app::ProgramStreams streams;
+    streams.input = input[0];
+    streams.output = output[1];
+    const std::string script = std::string(PORREL_SOURCE_DIR) + "/tests/servers/game_server.py";
+    pid_ =
+        porrel::app::StartProgram(Python(), {"-B", script, "--stop-on-stdin-close"}, streams, {});
+    ::close(input[0]);
+    ::close(output[1]);
+    stop_ = input[1];
+    // It says "PORT n" once it listens.
+    std::string said;
+    char c;
+    while (said.find('\n') == std::string::npos && ::read(output[0], &c, 1) == 1) said += c;
+    ::close(output[0]);
+    if (pid_ <= 0 || said.rfind("PORT ", 0) != 0)
+      throw std::runtime_error("the game server did not start: " + said);
+    url_ = "http://127.0.0.1:" + std::to_string(std::stoi(said.substr(5)));
+  }
+  ~LocalServer() {
+    ::close(stop_);
+    if (pid_ > 0) ::waitpid(pid_, nullptr, 0);
+  }
+
+  const std::string& url() const { return url_; }
+
+  // One request to the server's test endpoints; the body of its answer.
+  std::string Exchange(const std::string& path, const std::string& post = "") const {
+    CURL* curl = curl_easy_init();
+    std::string body;
+    const std::string address = url_ + path;
+    curl_easy_setopt(curl, CURLOPT_URL, address.c_str());
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT, 10L);
+    if (!post.empty()) curl_easy_setopt(curl, CURLOPT_POSTFIELDS, post.c_str());
+    curl_easy_setopt(
+        curl, CURLOPT_WRITEFUNCTION, +[](char* data, size_t, size_t n, void* out) {
+          static_cast<std::string*>(out)->append(data, n);
+          return n;
+        });
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &body);
+    const CURLcode done = curl_easy_perform(curl);
+    curl_easy_cleanup(curl);
+    if (done != CURLE_OK) throw std::runtime_error("the game server did not answer " + path);
+    return body;
+  }
+
+ private:
+  // The interpreter that has the server's web framework, as scripts/run picks it.
+  static std::string Python() {
+    return std::system("python3 -c 'import flask' 2>/dev/null") == 0 ? "python3"
+                                                                     : "/usr/bin/python3";
+  }
+
+  pid_t pid_ = -1;
+  int stop_ = -1;
+  std::string url_;
+};
+
+const Json* Shown(const Json& objects, const std::string& part, bool tappable) {
+  for (const Json& object : objects["objects"])
+    if (object.value("path", "").find(part) != std::string::npos &&
+        (!tappable || object.value("interactable", false)))
+      return &object;
+  return nullptr;
+}
+
+Json Ask(ControlChannel& program, const std::string& command) {
+  std::variant<Json, std::string> answer = program.Ask(command, std::chrono::seconds(30));
+  if (const std::string* why = std::get_if<std::string>(&answer)) throw std::runtime_error(*why);
+  return std::get<Json>(std::move(answer));
+}
+
+void BM_ColdStartToHome(benchmark::State& state) {
+  LocalServer server;
+  const fs::path data =
+      fs::temp_directory_path() / ("porrel-cold-start-" + std::to_string(getpid()));
+  double statusMs = 0, loginMs = 0;
+  for (auto _ : state) {
+    fs::remove_all(data);
+    fs::create_directories(data);
+    server.Exchange("/_control", R"({"clearRequests": true})");
+    const Clock::time_point started = Clock::now();
+    ControlChannel program = ControlChannel::Start(
+        PORREL_PROGRAM,
+        {"--headless", "--server", server.url(), "--settings", (data / "settings.json").string()},
+        data / "stderr.txt", {"XDG_DATA_HOME=" + data.string(), "SDL_AUDIODRIVER=dummy"});
+    std::optional<Clock::time_point> home;
+    while (!home) {
+      const Json objects = Ask(program, "objects");
+      if (Shown(objects, "Home Screen/", false)) {
+        home = Clock::now();
+      } else if (const Json* guest = Shown(objects, "Login Screen/[Guest Login Btn]", true)) {
+        Ask(program, "tap " + (*guest)["x"].dump() + " " + (*guest)["y"].dump());
+      }
+    }
+    state.SetIterationTime(std::chrono::duration<double>(*home - started).count());
+    Ask(program, "quit");
+    ::waitpid(program.pid(), nullptr, 0);
+    for (const Json& request : Json::parse(server.Exchange("/_requests"))) {
+      const double ms = request.value("answerMs", 0.0);
+      if (request["path"] == "/requestServerStatus") statusMs += ms;
+      if (request["path"] == "/requestLogin") loginMs += ms;
+    }
+  }
+  fs::remove_all(data);
+  const auto runs = static_cast<double>(state.iterations());
+  state.counters["server_status_ms"] = statusMs / runs;
+  state.counters["server_login_ms"] = loginMs / runs;
+}
+BENCHMARK(BM_ColdStartToHome)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+
+}  // namespace
