@@ -23,6 +23,7 @@
 #include "app/program_process.h"
 #include "engine/core/file_io.h"
 #include "tests/support/engine_fixture.h"
+#include "tests/support/game_server.h"
 
 namespace porrel::testing {
 
@@ -173,6 +174,13 @@ class PorrelTest : public porrel::testing::EngineTest {
     }
     ::close(watch);
     return said;
+  }
+
+  // The sample content's start-up looks for a game server at once; a run that must stay quiet
+  // gets a live one, for the whole test program.
+  static std::string LiveServerUrl() {
+    static const FakeGameServer server;
+    return server.baseUrl();
   }
 
   // The program's data folder is the test's own.

@@ -10,7 +10,6 @@
 #include "app/control.h"
 #include "engine/core/file_io.h"
 #include "tests/app/porrel_process.h"
-#include "tests/support/game_server.h"
 
 namespace {
 namespace fs = std::filesystem;
@@ -75,9 +74,7 @@ TEST_F(PorrelTest, AFaultIsOneClearLineAndAFailedExit) {
 
 // A few frames of the sample content, quiet unless verbose; the server address is kept.
 TEST_F(PorrelTest, RunsTheSampleContentForAFewFramesAndExitsCleanly) {
-  // A live server: the start-up's search must find one, or it says so.
-  const porrel::testing::FakeGameServer server;
-  const std::string address = server.baseUrl() + "/";
+  const std::string address = LiveServerUrl() + "/";
   const Outcome quiet =
       Run({"--headless", "--frames", "5", "--settings", settings(), "--server", address});
   EXPECT_EQ(quiet.status, 0);
@@ -101,7 +98,8 @@ TEST_F(PorrelTest, RunsTheSampleContentForAFewFramesAndExitsCleanly) {
 TEST_F(PorrelTest, ASignalEndsARunCleanly) {
   for (const int signal : {SIGINT, SIGTERM}) {
     SCOPED_TRACE(signal);
-    const pid_t pid = Start({"--headless", "--verbose", "--settings", settings()});
+    const pid_t pid =
+        Start({"--headless", "--verbose", "--settings", settings(), "--server", LiveServerUrl()});
     ASSERT_TRUE(Said("[info] Running headless"));
     kill(pid, signal);
     const Outcome run = Finish(pid);

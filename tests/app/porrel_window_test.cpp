@@ -24,8 +24,8 @@ class PorrelWindowTest : public PorrelTest {
 
 TEST_F(PorrelWindowTest, RunsAFewFramesInTheWindowAndWritesItsScreenshot) {
   const std::string shot = (dataDir() / "porrel.png").string();
-  const Outcome run =
-      Run({"--frames", "5", "--screenshot", shot, "--verbose", "--settings", settings()});
+  const Outcome run = Run({"--frames", "5", "--screenshot", shot, "--verbose", "--settings",
+                           settings(), "--server", LiveServerUrl()});
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_NE(run.err.find("[info] Running in a window"), std::string::npos) << run.err;
   EXPECT_EQ(run.err.find("[error]"), std::string::npos) << run.err;
