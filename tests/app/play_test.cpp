@@ -1,5 +1,6 @@
 // The program as a person plays it, headless, as its own process against the local game
 // server: the whole start-up, a guest login, level 1 to its goal screen, the next level, home.
+#include <fstream>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -85,6 +86,23 @@ TEST_F(PlayTest, FromTheSplashScreenThroughLevelOneAndTheNextLevelToHome) {
   // The level reached is kept; the mark that every level is cleared waits for the last level.
   EXPECT_EQ(stored.value("porrel.current.level", Json()), 2) << stored.dump();
   EXPECT_FALSE(stored.contains("porrel.allLevel.cleared")) << stored.dump();
+}
+
+// The language chosen in the settings file: the home screen's texts come in Chinese.
+TEST_F(PlayTest, TheLanguageSettingShowsTheHomeScreenInChinese) {
+  server().Control({{"reset", true}});
+  std::ofstream(settings()) << R"({"porrel.language": "loc_cn"})";
+  Controlled program = StartControlled(
+      {"--headless", "--frames", "3600", "--server", server().baseUrl(), "--settings", settings()});
+  Player player(program);
+  ASSERT_TRUE(player.LogInAsGuest());
+  const std::optional<Json> home = player.WaitFor([](const Json& objects) {
+    return TextUnder(objects, "Home Screen/[Play Btn]/Label") != "<none>";
+  });
+  ASSERT_TRUE(home);
+  EXPECT_EQ(TextUnder(*home, "Home Screen/[Current Level]"), "第1关");
+  EXPECT_EQ(TextUnder(*home, "Home Screen/[Play Btn]/Label"), "开始");
+  Quit(program);
 }
 
 }  // namespace
