@@ -112,15 +112,17 @@ class Component : public Object {
   template <class T>
   friend T* ComponentCast(Component* c);
 
-  GameObject* gameObject_ = nullptr;
-  uint64_t seq_ = 0;     // creation order
-  uint32_t typeId_ = 0;  // the type it was made as; 0 when made without one
+  uint64_t attachOrder() const { return record().attachOrder; }
+
+  // The flags first, beside the object's own: the frame reads them with the vtable pointer.
   bool enabled_ = true;
   bool awoken_ = false;
   bool started_ = false;
   bool startQueued_ = false;
   bool hasUpdate_ = false;
   bool hasLateUpdate_ = false;
+  GameObject* gameObject_ = nullptr;
+  uint32_t typeId_ = 0;  // the type it was made as; 0 when made without one
 };
 
 // Marks which per-frame hooks a component type overrides, so the frame calls only those, and
@@ -159,6 +161,14 @@ T* ComponentCast(Component* c) {
 }
 
 namespace detail {
+// What the component pool holds: the slabs it took from the heap and the part of them that
+// live components occupy (nothing when the global allocator serves).
+struct ComponentPoolUse {
+  size_t slabBytes = 0;
+  size_t bytesInUse = 0;
+};
+ComponentPoolUse ComponentPoolUsage();
+
 // The components of an object, so that the look-ups below need only this header.
 const std::vector<std::unique_ptr<Component>>& ComponentsOf(const GameObject* object);
 }  // namespace detail

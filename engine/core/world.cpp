@@ -78,12 +78,13 @@ void World::QueueStart(Component* c) {
 }
 
 void World::InsertBySeq(std::vector<Component*>& list, Component* c) {
-  if (list.empty() || (list.back() && list.back()->seq_ < c->seq_)) {
+  const uint64_t order = c->attachOrder();
+  if (list.empty() || (list.back() && list.back()->attachOrder() < order)) {
     list.push_back(c);
     return;
   }
-  auto it = std::upper_bound(list.begin(), list.end(), c->seq_,
-                             [](uint64_t seq, Component* e) { return e && seq < e->seq_; });
+  auto it = std::upper_bound(list.begin(), list.end(), order,
+                             [](uint64_t at, Component* e) { return e && at < e->attachOrder(); });
   list.insert(it, c);
 }
 

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/core/engine.h"
@@ -127,6 +129,55 @@ TEST_F(LifecycleTest, RefEmptiesOnlyAfterTheDestroyPhase) {
   EXPECT_FALSE(ref);
   EXPECT_FALSE(comp);
   EXPECT_THROW(ref->name(), MissingReferenceError);
+}
+
+// Refs share one record with their target: copies, moves, resets and reassignments each
+// leave every other Ref as it was, and all of them read empty once the target is gone.
+TEST_F(LifecycleTest, EveryCopyOfARefEmptiesWithItsTarget) {
+  GameObject* go = GameObject::Create("a");
+  auto* recorder = go->AddComponent<Recorder>();
+  Ref<Recorder> first(recorder);
+  Ref<Recorder> copy = first;
+  Ref<Component> widened = copy;
+  Ref<Recorder> moved = std::move(copy);
+  Ref<Recorder> reassigned(GameObject::Create("b")->AddComponent<Recorder>());
+  reassigned = moved;
+  Ref<Recorder> reset = first;
+  reset.Reset();
+  EXPECT_FALSE(reset);
+  EXPECT_FALSE(copy) << "moved from";
+  for (const Ref<Recorder>* r : {&first, &moved, &reassigned}) EXPECT_EQ(r->get(), recorder);
+  EXPECT_EQ(widened.get(), recorder);
+  const int64_t id = recorder->GetInstanceID();
+  Destroy(go);
+  Engine::Tick(0.1f);
+  for (const Ref<Recorder>* r : {&first, &moved, &reassigned}) EXPECT_FALSE(*r);
+  EXPECT_FALSE(widened);
+  EXPECT_GT(GameObject::Create("c")->GetInstanceID(), id) << "ids keep rising";
+
+  // An object that is neither a game object nor a component keeps a name of its own.
+  Object plain;
+  EXPECT_EQ(plain.name(), "");
+  plain.SetName("an asset");
+  EXPECT_EQ(plain.name(), "an asset");
+  plain.SetName("renamed");
+  EXPECT_EQ(Ref<Object>(&plain)->name(), "renamed");
+}
+
+// The pool serves each size from slabs of its own; a type that needs 16-byte alignment gets
+// it whatever was made before it.
+TEST_F(LifecycleTest, PooledComponentsAreAlignedForTheirType) {
+  struct Odd : Component {
+    char bytes[3];
+  };
+  struct Wide : Component {
+    alignas(16) double pair[2];
+  };
+  GameObject* go = GameObject::Create("a");
+  for (int i = 0; i < 50; ++i) {
+    go->AddComponent<Odd>();
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(go->AddComponent<Wide>()) % alignof(Wide), 0u) << i;
+  }
 }
 
 TEST_F(LifecycleTest, ChildrenAreDestroyedBeforeParents) {
