@@ -143,6 +143,8 @@ T* ComponentCast(Component* c) {
     const uint32_t made = c->typeId_;
     if (made == 0) return dynamic_cast<T*>(c);
     const uint32_t asked = ComponentTypeId<T>();
+    if constexpr (requires { static_cast<T*>(c); })
+      if (made == asked) return static_cast<T*>(c);  // made as T: most asks are
     detail::CastTable& table = detail::Casts();
     int32_t offset = table.Get(made, asked);
     if (offset == detail::kCastUnknown) {

@@ -125,12 +125,11 @@ void World::RunStarts() {
 template <class Call>
 void World::RunEach(const std::vector<Component*>& list, const char* hook, Call call) {
   // Components are freed only in the destroy phase, so the list holds still during this loop.
-  // They lie apart in memory: fetch a few ahead so the calls do not wait on each one in turn.
-  constexpr size_t kAhead = 16;
+  // Components of one size lie side by side in the order they were made, which is mostly the
+  // order of the list, so the hardware's own fetching ahead keeps up.
   Component* const* items = list.data();
   const size_t n = list.size();
   for (size_t i = 0; i < n; ++i) {
-    if (i + kAhead < n && items[i + kAhead]) __builtin_prefetch(items[i + kAhead]);
     Component* c = items[i];
     if (c && c->enabledState_ && !c->destroyRequested_) Guard(c, hook, [&] { call(c); });
   }

@@ -143,7 +143,9 @@ class LocalPoints {
   struct Facts {
     Vector3 point;
     Vector3 lossyScale;
-    Rect rect;  // of a rectangle transform; what its children measure their anchors in
+    // What children measure their anchors in: a rectangle transform's rectangle, or nothing
+    // under a plain transform.
+    Rect rect;
   };
 
   explicit LocalPoints(Vector2 screenPoint) : world_{screenPoint.x, screenPoint.y, 0} {
@@ -155,12 +157,13 @@ class LocalPoints {
     if (slot.stamp == stamp() && slot.transform == t) return slot.facts;
     const Transform* up = t->parent();
     Facts facts;
+    const auto* rect = ComponentCast<RectTransform>(t);
     if (up) {
       const Facts& above = Of(up);
       facts = {Step(*t, above.point), Vector3::Scale(above.lossyScale, t->localScale()),
-               RectOf(*t, above.rect, ComponentCast<RectTransform>(up) != nullptr)};
+               rect ? rect->RectWithin(above.rect) : Rect{}};
     } else {
-      facts = {Step(*t, world_), t->localScale(), RectOf(*t, Rect{}, false)};
+      facts = {Step(*t, world_), t->localScale(), rect ? rect->RectWithin(Rect{}) : Rect{}};
     }
     slot = {t, stamp(), facts};  // the walk up may have used this slot for an ancestor
     return slot.facts;
@@ -190,13 +193,6 @@ class LocalPoints {
     auto div = [](float a, float b) { return b == 0 ? 0 : a / b; };
     return {div(d.x, s.x), div(d.y, s.y), div(d.z, s.z)};
   }
-  // A rectangle measures its anchors in its parent's rectangle, or in none under a plain
-  // transform.
-  static Rect RectOf(const Transform& t, Rect parentRect, bool parentIsRect) {
-    const auto* rect = ComponentCast<RectTransform>(&t);
-    return rect ? rect->RectWithin(parentIsRect ? parentRect : Rect{}) : Rect{};
-  }
-
   Vector3 world_;
 };
 
