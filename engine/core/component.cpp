@@ -12,6 +12,21 @@ uint32_t NextComponentTypeId() {
   return ++last;
 }
 
+namespace {
+std::vector<detail::TypeHookRuns>& HookRuns() {
+  static auto* runs = new std::vector<detail::TypeHookRuns>();
+  return *runs;
+}
+}  // namespace
+
+const std::vector<detail::TypeHookRuns>& detail::HookRunsByType() { return HookRuns(); }
+
+void detail::SetHookRuns(uint32_t typeId, TypeHookRuns runs) {
+  std::vector<TypeHookRuns>& all = HookRuns();
+  if (typeId >= all.size()) all.resize(typeId + 1);
+  all[typeId] = runs;
+}
+
 void detail::CastTable::Set(uint32_t made, uint32_t asked, int32_t offset) {
   if (made >= rows.size()) rows.resize(made + 1);
   std::vector<int32_t>& row = rows[made];

@@ -8,6 +8,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "engine/core/log.h"
 #include "engine/core/macros.h"
 #include "engine/core/object.h"
 #include "engine/core/reflection.h"
@@ -28,6 +29,18 @@ uint32_t ComponentTypeId() {
 }
 
 namespace detail {
+// Runs a per-frame hook on the components made as one type that start a stretch of the
+// frame's list, up to the first of another type, and says how many entries it went past.
+// Knowing the type, each call goes straight to that type's hook.
+using HookRun = size_t (*)(Component* const* items, size_t count);
+struct TypeHookRuns {
+  HookRun update = nullptr;
+  HookRun lateUpdate = nullptr;
+};
+// By type id; a type's runs are set when its first component is made.
+const std::vector<TypeHookRuns>& HookRunsByType();
+void SetHookRuns(uint32_t typeId, TypeHookRuns runs);
+
 constexpr int32_t kCastUnknown = INT32_MIN;
 constexpr int32_t kCastNone = INT32_MIN + 1;
 // For each made type, the offset of each asked-for type inside it (or none), learnt by one
@@ -111,6 +124,8 @@ class Component : public Object {
   friend void InitComponentFlags(T& c);
   template <class T>
   friend T* ComponentCast(Component* c);
+  template <class T, bool kLate>
+  static size_t RunHookOfType(Component* const* items, size_t count);
 
   uint64_t attachOrder() const { return record().attachOrder; }
 
@@ -132,6 +147,46 @@ void InitComponentFlags(T& c) {
   c.typeId_ = ComponentTypeId<T>();
   c.hasUpdate_ = !std::is_same_v<decltype(&T::Update), void (Component::*)()>;
   c.hasLateUpdate_ = !std::is_same_v<decltype(&T::LateUpdate), void (Component::*)()>;
+  [[maybe_unused]] static const bool runsSet = [] {
+    detail::SetHookRuns(ComponentTypeId<T>(),
+                        {&Component::RunHookOfType<T, false>, &Component::RunHookOfType<T, true>});
+    return true;
+  }();
+}
+
+template <class T, bool kLate>
+size_t Component::RunHookOfType(Component* const* items, size_t count) {
+  const uint32_t type = ComponentTypeId<T>();
+  size_t k = 0;
+  for (; k < count; ++k) {
+    Component* c = items[k];
+    if (!c) continue;  // removed this frame
+    if (c->typeId_ != type) break;
+    if (!c->enabledState_ || c->destroyRequested_) continue;
+    // Made as T, so T's own hook is the one its vtable would give.
+    if constexpr (kLate) {
+      if constexpr (requires(T * t, Component * b) {
+                      static_cast<T*>(b);
+                      t->T::LateUpdate();
+                    })
+        LogExceptions(
+            "LateUpdate", [c] { static_cast<T*>(c)->T::LateUpdate(); }, c);
+      else
+        LogExceptions(
+            "LateUpdate", [c] { c->LateUpdate(); }, c);
+    } else {
+      if constexpr (requires(T * t, Component * b) {
+                      static_cast<T*>(b);
+                      t->T::Update();
+                    })
+        LogExceptions(
+            "Update", [c] { static_cast<T*>(c)->T::Update(); }, c);
+      else
+        LogExceptions(
+            "Update", [c] { c->Update(); }, c);
+    }
+  }
+  return k;
 }
 
 template <class T>

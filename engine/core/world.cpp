@@ -122,26 +122,27 @@ void World::RunStarts() {
   }
 }
 
-template <class Call>
-void World::RunEach(const std::vector<Component*>& list, const char* hook, Call call) {
+void World::RunEach(const std::vector<Component*>& list,
+                    detail::HookRun detail::TypeHookRuns::*run) {
   // Components are freed only in the destroy phase, so the list holds still during this loop.
-  // Components of one size lie side by side in the order they were made, which is mostly the
-  // order of the list, so the hardware's own fetching ahead keeps up.
+  // It is in the order components joined their objects; each stretch of one type goes to that
+  // type's run. A hook may make the first component of a new type, so the runs are looked up
+  // afresh for each stretch.
   Component* const* items = list.data();
   const size_t n = list.size();
-  for (size_t i = 0; i < n; ++i) {
+  for (size_t i = 0; i < n;) {
     Component* c = items[i];
-    if (c && c->enabledState_ && !c->destroyRequested_) Guard(c, hook, [&] { call(c); });
+    if (!c) {
+      ++i;
+      continue;
+    }
+    i += (detail::HookRunsByType()[c->typeId_].*run)(items + i, n - i);
   }
 }
 
-void World::RunUpdates() {
-  RunEach(updateList_, "Update", [](Component* c) { c->Update(); });
-}
+void World::RunUpdates() { RunEach(updateList_, &detail::TypeHookRuns::update); }
 
-void World::RunLateUpdates() {
-  RunEach(lateUpdateList_, "LateUpdate", [](Component* c) { c->LateUpdate(); });
-}
+void World::RunLateUpdates() { RunEach(lateUpdateList_, &detail::TypeHookRuns::lateUpdate); }
 
 void World::Unregister(Component* c) {
   if (tearingDown_) return;  // the lists are cleared whole

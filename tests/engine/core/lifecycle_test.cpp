@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -162,6 +163,60 @@ TEST_F(LifecycleTest, EveryCopyOfARefEmptiesWithItsTarget) {
   EXPECT_EQ(plain.name(), "an asset");
   plain.SetName("renamed");
   EXPECT_EQ(Ref<Object>(&plain)->name(), "renamed");
+}
+
+// The frame takes stretches of components of one type together; the calls still come in the
+// order the components joined their objects, whatever their types.
+namespace order {
+class Ping : public Component {
+ public:
+  void Update() override { calls().push_back(gameObject()->name() + ".Ping"); }
+  void LateUpdate() override { calls().push_back(gameObject()->name() + ".LatePing"); }
+};
+class Pong : public Component {
+ public:
+  void Update() override { calls().push_back(gameObject()->name() + ".Pong"); }
+};
+class PingAgain : public Ping {};  // Ping's hooks, made as a type of its own
+class Newcomer : public Component {
+ public:
+  void Update() override { calls().push_back("new.Newcomer"); }
+};
+// Makes the first component of a type the frame has not seen yet.
+class TypeMaker : public Component {
+ public:
+  void Update() override {
+    calls().push_back(gameObject()->name() + ".TypeMaker");
+    if (!spawned) spawned = GameObject::Create("new")->AddComponent<Newcomer>();
+  }
+  Newcomer* spawned = nullptr;
+};
+}  // namespace order
+
+TEST_F(LifecycleTest, FrameHooksRunInJoiningOrderAcrossTypes) {
+  using namespace order;
+  GameObject* a = GameObject::Create("a");
+  a->AddComponent<Ping>();
+  a->AddComponent<Ping>();
+  GameObject* b = GameObject::Create("b");
+  b->AddComponent<Pong>();
+  b->AddComponent<PingAgain>();
+  Component* off = b->AddComponent<Ping>();
+  a->AddComponent<Pong>();
+  GameObject* gone = GameObject::Create("gone");
+  gone->AddComponent<Ping>();
+  b->AddComponent<TypeMaker>();
+  b->AddComponent<Ping>();
+  Engine::Tick(0.1f);  // starts them; the maker makes a type the frame has not seen yet
+  const Calls first = Take();
+  EXPECT_EQ(std::count(first.begin(), first.end(), "b.TypeMaker"), 1);
+  EXPECT_EQ(std::count(first.begin(), first.end(), "new.Newcomer"), 0) << "starts a frame on";
+  off->SetEnabled(false);
+  Destroy(gone);
+  Engine::Tick(0.1f);
+  EXPECT_EQ(Take(),
+            (Calls{"a.Ping", "a.Ping", "b.Pong", "b.Ping", "a.Pong", "b.TypeMaker", "b.Ping",
+                   "new.Newcomer", "a.LatePing", "a.LatePing", "b.LatePing", "b.LatePing"}));
 }
 
 // The pool serves each size from slabs of its own; a type that needs 16-byte alignment gets
