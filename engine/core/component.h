@@ -164,27 +164,16 @@ size_t Component::RunHookOfType(Component* const* items, size_t count) {
     if (c->typeId_ != type) break;
     if (!c->enabledState_ || c->destroyRequested_) continue;
     // Made as T, so T's own hook is the one its vtable would give.
-    if constexpr (kLate) {
-      if constexpr (requires(T * t, Component * b) {
-                      static_cast<T*>(b);
-                      t->T::LateUpdate();
-                    })
-        LogExceptions(
-            "LateUpdate", [c] { static_cast<T*>(c)->T::LateUpdate(); }, c);
-      else
-        LogExceptions(
-            "LateUpdate", [c] { c->LateUpdate(); }, c);
-    } else {
-      if constexpr (requires(T * t, Component * b) {
-                      static_cast<T*>(b);
-                      t->T::Update();
-                    })
-        LogExceptions(
-            "Update", [c] { static_cast<T*>(c)->T::Update(); }, c);
-      else
-        LogExceptions(
-            "Update", [c] { c->Update(); }, c);
-    }
+    LogExceptions(
+        kLate ? "LateUpdate" : "Update",
+        [c] {
+          T* t = static_cast<T*>(c);
+          if constexpr (kLate)
+            t->T::LateUpdate();
+          else
+            t->T::Update();
+        },
+        c);
   }
   return k;
 }
