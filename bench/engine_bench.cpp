@@ -53,7 +53,9 @@ void BM_PlainVirtualLoop(benchmark::State& state) {
 BENCHMARK(BM_PlainVirtualLoop)->Arg(10000)->Arg(100000);
 
 // Heap bytes in use for a game object with one component, its share of the component slabs
-// and the allocator's own overhead included.
+// and the allocator's own overhead included. The pool keeps the slabs of components freed
+// before (by the runs before this one), so the components' part is what the pool hands out,
+// not what it takes from the heap.
 void BM_GameObjectMemory(benchmark::State& state) {
   constexpr int kObjects = 10000;
   double perObject = 0;
@@ -62,8 +64,11 @@ void BM_GameObjectMemory(benchmark::State& state) {
     Engine::Reset();
     state.ResumeTiming();
     const size_t before = mallinfo2().uordblks;
+    const detail::ComponentPoolUse poolBefore = detail::ComponentPoolUsage();
     for (int i = 0; i < kObjects; ++i) GameObject::Create("c")->AddComponent<Counter>();
-    perObject = static_cast<double>(mallinfo2().uordblks - before) / kObjects;
+    const detail::ComponentPoolUse pool = detail::ComponentPoolUsage();
+    const size_t heap = mallinfo2().uordblks - before - (pool.slabBytes - poolBefore.slabBytes);
+    perObject = static_cast<double>(heap + pool.bytesInUse - poolBefore.bytesInUse) / kObjects;
   }
   state.counters["bytes_per_object"] = perObject;
   Engine::Reset();

@@ -12,6 +12,21 @@ uint32_t NextComponentTypeId() {
   return ++last;
 }
 
+namespace {
+std::vector<detail::TypeHookRuns>& HookRuns() {
+  static auto* runs = new std::vector<detail::TypeHookRuns>();
+  return *runs;
+}
+}  // namespace
+
+const std::vector<detail::TypeHookRuns>& detail::HookRunsByType() { return HookRuns(); }
+
+void detail::SetHookRuns(uint32_t typeId, TypeHookRuns runs) {
+  std::vector<TypeHookRuns>& all = HookRuns();
+  if (typeId >= all.size()) all.resize(typeId + 1);
+  all[typeId] = runs;
+}
+
 void detail::CastTable::Set(uint32_t made, uint32_t asked, int32_t offset) {
   if (made >= rows.size()) rows.resize(made + 1);
   std::vector<int32_t>& row = rows[made];
@@ -19,10 +34,15 @@ void detail::CastTable::Set(uint32_t made, uint32_t asked, int32_t offset) {
   row[asked] = offset;
 }
 
+// The frame walks components densely: the base leaves room for an int in 40 bytes.
+static_assert(sizeof(Component) <= 40);
+
 namespace {
-// Free lists per 16-byte size class, carved from 64 KiB slabs; memory is reused, never
-// returned. Main thread only, like every component. Under AddressSanitizer the global
-// allocator serves instead, so that use after free is still caught.
+// Free lists per 8-byte size class, each class carved from slabs of its own, so that
+// components of one size lie side by side; memory is reused, never returned. Main thread only,
+// like every component. A type's size is a multiple of its alignment, so blocks of a size
+// that needs 16 bytes are 16-aligned. Under AddressSanitizer the global allocator serves
+// instead, so that use after free is still caught.
 #if defined(__SANITIZE_ADDRESS__)
 constexpr bool kPooled = false;
 #elif defined(__has_feature)
@@ -34,35 +54,45 @@ constexpr bool kPooled = true;
 #else
 constexpr bool kPooled = true;
 #endif
-constexpr size_t kGranule = 16;
-constexpr size_t kClasses = 64;  // up to 1 KiB
-constexpr size_t kSlab = 64 * 1024;
+constexpr size_t kGranule = 8;
+constexpr size_t kClasses = 128;  // up to 1 KiB
+constexpr size_t kSlab = 16 * 1024;
 
 struct FreeNode {
   FreeNode* next;
 };
 
 struct ComponentPool {
-  FreeNode* free[kClasses] = {};
-  char* slab = nullptr;
-  size_t slabLeft = 0;
+  struct SizeClass {
+    FreeNode* free = nullptr;
+    char* slab = nullptr;
+    size_t slabLeft = 0;
+  };
+  SizeClass classes[kClasses];
+  detail::ComponentPoolUse use;
 
   void* Take(size_t cls) {
-    if (FreeNode* n = free[cls]) {
-      free[cls] = n->next;
+    SizeClass& c = classes[cls];
+    const size_t bytes = (cls + 1) * kGranule;
+    use.bytesInUse += bytes;
+    if (FreeNode* n = c.free) {
+      c.free = n->next;
       return n;
     }
-    const size_t bytes = (cls + 1) * kGranule;
-    if (slabLeft < bytes) {
-      slab = static_cast<char*>(::operator new(kSlab));
-      slabLeft = kSlab;
+    if (c.slabLeft < bytes) {
+      c.slab = static_cast<char*>(::operator new(kSlab));
+      c.slabLeft = kSlab;
+      use.slabBytes += kSlab;
     }
-    void* p = slab;
-    slab += bytes;
-    slabLeft -= bytes;
+    void* p = c.slab;
+    c.slab += bytes;
+    c.slabLeft -= bytes;
     return p;
   }
-  void Give(void* p, size_t cls) { free[cls] = new (p) FreeNode{free[cls]}; }
+  void Give(void* p, size_t cls) {
+    use.bytesInUse -= (cls + 1) * kGranule;
+    classes[cls].free = new (p) FreeNode{classes[cls].free};
+  }
 };
 
 ComponentPool& Pool() {
@@ -72,6 +102,8 @@ ComponentPool& Pool() {
 
 size_t ClassOf(size_t size) { return (size + kGranule - 1) / kGranule - 1; }
 }  // namespace
+
+detail::ComponentPoolUse detail::ComponentPoolUsage() { return Pool().use; }
 
 void* Component::operator new(size_t size) {
   if (!kPooled || ClassOf(size) >= kClasses) return ::operator new(size);

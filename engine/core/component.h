@@ -8,6 +8,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "engine/core/log.h"
 #include "engine/core/macros.h"
 #include "engine/core/object.h"
 #include "engine/core/reflection.h"
@@ -28,6 +29,18 @@ uint32_t ComponentTypeId() {
 }
 
 namespace detail {
+// Runs a per-frame hook on the components made as one type that start a stretch of the
+// frame's list, up to the first of another type, and says how many entries it went past.
+// Knowing the type, each call goes straight to that type's hook.
+using HookRun = size_t (*)(Component* const* items, size_t count);
+struct TypeHookRuns {
+  HookRun update = nullptr;
+  HookRun lateUpdate = nullptr;
+};
+// By type id; a type's runs are set when its first component is made.
+const std::vector<TypeHookRuns>& HookRunsByType();
+void SetHookRuns(uint32_t typeId, TypeHookRuns runs);
+
 constexpr int32_t kCastUnknown = INT32_MIN;
 constexpr int32_t kCastNone = INT32_MIN + 1;
 // For each made type, the offset of each asked-for type inside it (or none), learnt by one
@@ -111,16 +124,20 @@ class Component : public Object {
   friend void InitComponentFlags(T& c);
   template <class T>
   friend T* ComponentCast(Component* c);
+  template <class T, bool kLate>
+  static size_t RunHookOfType(Component* const* items, size_t count);
 
-  GameObject* gameObject_ = nullptr;
-  uint64_t seq_ = 0;     // creation order
-  uint32_t typeId_ = 0;  // the type it was made as; 0 when made without one
+  uint64_t attachOrder() const { return record().attachOrder; }
+
+  // The flags first, beside the object's own: the frame reads them with the vtable pointer.
   bool enabled_ = true;
   bool awoken_ = false;
   bool started_ = false;
   bool startQueued_ = false;
   bool hasUpdate_ = false;
   bool hasLateUpdate_ = false;
+  GameObject* gameObject_ = nullptr;
+  uint32_t typeId_ = 0;  // the type it was made as; 0 when made without one
 };
 
 // Marks which per-frame hooks a component type overrides, so the frame calls only those, and
@@ -130,6 +147,35 @@ void InitComponentFlags(T& c) {
   c.typeId_ = ComponentTypeId<T>();
   c.hasUpdate_ = !std::is_same_v<decltype(&T::Update), void (Component::*)()>;
   c.hasLateUpdate_ = !std::is_same_v<decltype(&T::LateUpdate), void (Component::*)()>;
+  [[maybe_unused]] static const bool runsSet = [] {
+    detail::SetHookRuns(ComponentTypeId<T>(),
+                        {&Component::RunHookOfType<T, false>, &Component::RunHookOfType<T, true>});
+    return true;
+  }();
+}
+
+template <class T, bool kLate>
+size_t Component::RunHookOfType(Component* const* items, size_t count) {
+  const uint32_t type = ComponentTypeId<T>();
+  size_t k = 0;
+  for (; k < count; ++k) {
+    Component* c = items[k];
+    if (!c) continue;  // removed this frame
+    if (c->typeId_ != type) break;
+    if (!c->enabledState_ || c->destroyRequested_) continue;
+    // Made as T, so T's own hook is the one its vtable would give.
+    LogExceptions(
+        kLate ? "LateUpdate" : "Update",
+        [c] {
+          T* t = static_cast<T*>(c);
+          if constexpr (kLate)
+            t->T::LateUpdate();
+          else
+            t->T::Update();
+        },
+        c);
+  }
+  return k;
 }
 
 template <class T>
@@ -141,6 +187,8 @@ T* ComponentCast(Component* c) {
     const uint32_t made = c->typeId_;
     if (made == 0) return dynamic_cast<T*>(c);
     const uint32_t asked = ComponentTypeId<T>();
+    if constexpr (requires { static_cast<T*>(c); })
+      if (made == asked) return static_cast<T*>(c);  // made as T: most asks are
     detail::CastTable& table = detail::Casts();
     int32_t offset = table.Get(made, asked);
     if (offset == detail::kCastUnknown) {
@@ -159,6 +207,14 @@ T* ComponentCast(Component* c) {
 }
 
 namespace detail {
+// What the component pool holds: the slabs it took from the heap and the part of them that
+// live components occupy (nothing when the global allocator serves).
+struct ComponentPoolUse {
+  size_t slabBytes = 0;
+  size_t bytesInUse = 0;
+};
+ComponentPoolUse ComponentPoolUsage();
+
 // The components of an object, so that the look-ups below need only this header.
 const std::vector<std::unique_ptr<Component>>& ComponentsOf(const GameObject* object);
 }  // namespace detail

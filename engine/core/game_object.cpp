@@ -1,6 +1,7 @@
 #include "engine/core/game_object.h"
 
 #include <functional>
+#include <unordered_set>
 
 #include "engine/core/log.h"
 #include "engine/core/scene.h"
@@ -19,6 +20,12 @@ std::unique_ptr<Transform> MakeTransform(TransformKind kind) {
   return plain;
 }
 
+// Each tag once, for the life of the process.
+const std::string* InternTag(std::string tag) {
+  static auto* tags = new std::unordered_set<std::string>();
+  return &*tags->insert(std::move(tag)).first;
+}
+
 GameObject* FindIn(GameObject* go, std::string_view name) {
   if (!go->activeInHierarchy() || go->IsDestroyed()) return nullptr;
   if (go->name() == name) return go;
@@ -27,6 +34,13 @@ GameObject* FindIn(GameObject* go, std::string_view name) {
   return nullptr;
 }
 }  // namespace
+
+GameObject::GameObject() {
+  static const std::string* const untagged = InternTag("Untagged");
+  tag_ = untagged;
+}
+
+void GameObject::SetTag(std::string tag) { tag_ = InternTag(std::move(tag)); }
 
 GameObject* GameObject::Create(std::string name, GameObject* parent, TransformKind kind) {
   World& w = World::Get();
@@ -74,7 +88,7 @@ Component* GameObject::Attach(std::unique_ptr<Component> component) {
   World& w = World::Get();
   Component* c = component.get();
   c->gameObject_ = this;
-  c->seq_ = w.NextSeq();
+  c->record().attachOrder = w.NextSeq();
   c->destroyRequested_ = destroyRequested_;
   if (!transform_) transform_ = ComponentCast<Transform>(c);
   components_.push_back(std::move(component));

@@ -28,11 +28,14 @@ class GameObject : public Object {
 
   ~GameObject() override;
 
+  const std::string& name() const override { return name_; }
+  void SetName(std::string name) override { name_ = std::move(name); }
+
   Transform* transform() const { return transform_; }
   RectTransform* rectTransform() const;
-  const std::string& tag() const { return tag_; }
-  void SetTag(std::string tag) { tag_ = std::move(tag); }
-  bool CompareTag(std::string_view tag) const { return tag_ == tag; }
+  const std::string& tag() const { return *tag_; }
+  void SetTag(std::string tag);
+  bool CompareTag(std::string_view tag) const { return *tag_ == tag; }
 
   bool activeSelf() const { return activeSelf_; }
   bool activeInHierarchy() const { return activeInHierarchy_; }
@@ -108,7 +111,7 @@ class GameObject : public Object {
   friend class World;
   friend class Transform;
   friend GameObject* Instantiate(const GameObject& original, Transform* parent);
-  GameObject() = default;
+  GameObject();
   Component* Attach(std::unique_ptr<Component> component);
   template <class T>
   void CollectInChildren(std::vector<T*>& out, bool includeInactive) const {
@@ -118,10 +121,11 @@ class GameObject : public Object {
     for (auto& child : children_) child->CollectInChildren(out, includeInactive);
   }
 
-  std::string tag_ = "Untagged";
   bool activeSelf_ = true;
   bool activeInHierarchy_ = false;
   bool detached_ = false;  // a template: outside every scene, never active
+  std::string name_;
+  const std::string* tag_;  // interned: a game has a handful of tags and many objects
   Transform* transform_ = nullptr;
   GameObject* parent_ = nullptr;
   Scene* scene_ = nullptr;  // set on root objects

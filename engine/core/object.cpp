@@ -14,9 +14,30 @@ namespace detail {
 uint64_t DestroyRequestCount() { return destroyRequests; }
 }  // namespace detail
 
-Object::Object() : life_(std::make_shared<detail::Liveness>()), instanceId_(++lastInstanceId) {}
+Object::Object() : life_(new detail::ObjectRecord) { life_->instanceId = ++lastInstanceId; }
 
-Object::~Object() { life_->alive = false; }
+Object::~Object() {
+  if (life_->named) {
+    delete life_->name;
+    life_->named = false;
+  }
+  life_->alive = false;
+  detail::Release(life_);
+}
+
+const std::string& Object::name() const {
+  static const std::string none;
+  return life_->named ? *life_->name : none;
+}
+
+void Object::SetName(std::string name) {
+  if (life_->named) {
+    *life_->name = std::move(name);
+  } else {
+    life_->name = new std::string(std::move(name));
+    life_->named = true;
+  }
+}
 
 void Destroy(Object* object) {
   ++destroyRequests;

@@ -1,10 +1,12 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <stdexcept>
 #include <string>
 #include <type_traits>
+#include <utility>
 
 namespace engine {
 
@@ -12,10 +14,27 @@ template <class T>
 class Ref;
 
 namespace detail {
-// Shared between an object and every Ref to it; cleared when the object's memory goes.
-struct Liveness {
-  bool alive = true;
+// What an object keeps outside its own memory: what the Refs to it read after it is gone, and
+// facts the frame never reads, so that a component's own memory is little more than its
+// vtable pointer and flags and the frame's walk over components stays dense.
+struct ObjectRecord {
+  std::atomic<uint32_t> holders{1};  // the object itself and each Ref to it
+  bool alive = true;                 // until the object's memory goes
+  bool named = false;                // `name` below is the one in use
+  int64_t instanceId = 0;
+  // A component is ordered by when it joined its object; an object without a name of its own
+  // (an asset) keeps its name here, made when first set. No object needs both.
+  union {
+    uint64_t attachOrder = 0;
+    std::string* name;
+  };
 };
+inline void Hold(ObjectRecord* r) {
+  if (r) r->holders.fetch_add(1, std::memory_order_relaxed);
+}
+inline void Release(ObjectRecord* r) {
+  if (r && r->holders.fetch_sub(1, std::memory_order_acq_rel) == 1) delete r;
+}
 }  // namespace detail
 
 // Thrown when code reaches through a Ref whose target is gone.
@@ -33,26 +52,28 @@ class Object {
   Object& operator=(const Object&) = delete;
   virtual ~Object();
 
-  int64_t GetInstanceID() const { return instanceId_; }
+  int64_t GetInstanceID() const { return life_->instanceId; }
   // A component's name is its game object's.
-  virtual const std::string& name() const { return name_; }
-  virtual void SetName(std::string name) { name_ = std::move(name); }
+  virtual const std::string& name() const;
+  virtual void SetName(std::string name);
 
   // True from the Destroy call on; the memory goes in the frame's destroy phase.
   virtual bool IsDestroyed() const { return destroyRequested_; }
 
  protected:
   friend class World;
-  // Kept beside the vtable pointer: the frame loop reads both for every component.
-  bool destroyRequested_ = false;
-  bool enabledState_ = false;  // components: OnEnable ran and OnDisable has not
+  detail::ObjectRecord& record() const { return *life_; }
 
  private:
   template <class T>
   friend class Ref;
-  std::shared_ptr<detail::Liveness> life_;
-  int64_t instanceId_;
-  std::string name_;
+  detail::ObjectRecord* life_;
+
+ protected:
+  // Last, so that a component's flags share their word: the frame loop reads these and the
+  // vtable pointer for every component.
+  bool destroyRequested_ = false;
+  bool enabledState_ = false;  // components: OnEnable ran and OnDisable has not
 };
 
 // Destroys an object or component in the destroy phase of the current frame.
@@ -70,11 +91,25 @@ class Ref {
   Ref() = default;
   Ref(std::nullptr_t) {}
   Ref(T* target) : ptr_(target) {
-    if (target) life_ = static_cast<const Object*>(target)->life_;
+    if (target) {
+      life_ = static_cast<const Object*>(target)->life_;
+      detail::Hold(life_);
+    }
   }
   template <class U>
   requires std::is_convertible_v<U*, T*> Ref(const Ref<U>& other)
       : Ref(static_cast<T*>(other.get())) {}
+  Ref(const Ref& other) : life_(other.life_), ptr_(other.ptr_) { detail::Hold(life_); }
+  Ref(Ref&& other) noexcept : life_(other.life_), ptr_(other.ptr_) {
+    other.life_ = nullptr;
+    other.ptr_ = nullptr;
+  }
+  Ref& operator=(Ref other) noexcept {
+    std::swap(life_, other.life_);
+    std::swap(ptr_, other.ptr_);
+    return *this;
+  }
+  ~Ref() { detail::Release(life_); }
 
   T* get() const { return life_ && life_->alive ? ptr_ : nullptr; }
   T* operator->() const {
@@ -91,7 +126,8 @@ class Ref {
     return p && !p->IsDestroyed();
   }
   void Reset() {
-    life_.reset();
+    detail::Release(life_);
+    life_ = nullptr;
     ptr_ = nullptr;
   }
   template <class U>
@@ -103,7 +139,7 @@ class Ref {
   friend bool operator==(const Ref& a, std::nullptr_t) { return a.get() == nullptr; }
 
  private:
-  std::shared_ptr<const detail::Liveness> life_;
+  detail::ObjectRecord* life_ = nullptr;
   T* ptr_ = nullptr;
 };
 

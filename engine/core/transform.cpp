@@ -181,7 +181,10 @@ void CollectRects(const Transform* t, std::vector<std::pair<RectTransform*, Vect
 
 Rect RectTransform::rect() const {
   const auto* up = ComponentCast<RectTransform>(parent());
-  const Rect parentRect = up ? up->rect() : Rect{};
+  return RectWithin(up ? up->rect() : Rect{});
+}
+
+Rect RectTransform::RectWithin(Rect parentRect) const {
   const Vector2 size{parentRect.width * (anchorMax_.x - anchorMin_.x) + sizeDelta_.x,
                      parentRect.height * (anchorMax_.y - anchorMin_.y) + sizeDelta_.y};
   return {-pivot_.x * size.x, -pivot_.y * size.y, size.x, size.y};

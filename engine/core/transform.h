@@ -78,6 +78,9 @@ class RectTransform : public Transform {
   // The rectangle in local coordinates, around the pivot. Without a parent rectangle the
   // anchors span nothing and the size is the size delta.
   Rect rect() const;
+  // The rectangle this one would have inside a parent rectangle of that size, as rect() does
+  // with its parent's; for callers that already know the parent's.
+  Rect RectWithin(Rect parentRect) const;
   // Corners in world space: bottom left, top left, top right, bottom right.
   void GetWorldCorners(Vector3 corners[4]) const;
 

@@ -78,12 +78,13 @@ void World::QueueStart(Component* c) {
 }
 
 void World::InsertBySeq(std::vector<Component*>& list, Component* c) {
-  if (list.empty() || (list.back() && list.back()->seq_ < c->seq_)) {
+  const uint64_t order = c->attachOrder();
+  if (list.empty() || (list.back() && list.back()->attachOrder() < order)) {
     list.push_back(c);
     return;
   }
-  auto it = std::upper_bound(list.begin(), list.end(), c->seq_,
-                             [](uint64_t seq, Component* e) { return e && seq < e->seq_; });
+  auto it = std::upper_bound(list.begin(), list.end(), order,
+                             [](uint64_t at, Component* e) { return e && at < e->attachOrder(); });
   list.insert(it, c);
 }
 
@@ -121,27 +122,27 @@ void World::RunStarts() {
   }
 }
 
-template <class Call>
-void World::RunEach(const std::vector<Component*>& list, const char* hook, Call call) {
+void World::RunEach(const std::vector<Component*>& list,
+                    detail::HookRun detail::TypeHookRuns::*run) {
   // Components are freed only in the destroy phase, so the list holds still during this loop.
-  // They lie apart in memory: fetch a few ahead so the calls do not wait on each one in turn.
-  constexpr size_t kAhead = 16;
+  // It is in the order components joined their objects; each stretch of one type goes to that
+  // type's run. A hook may make the first component of a new type, so the runs are looked up
+  // afresh for each stretch.
   Component* const* items = list.data();
   const size_t n = list.size();
-  for (size_t i = 0; i < n; ++i) {
-    if (i + kAhead < n && items[i + kAhead]) __builtin_prefetch(items[i + kAhead]);
+  for (size_t i = 0; i < n;) {
     Component* c = items[i];
-    if (c && c->enabledState_ && !c->destroyRequested_) Guard(c, hook, [&] { call(c); });
+    if (!c) {
+      ++i;
+      continue;
+    }
+    i += (detail::HookRunsByType()[c->typeId_].*run)(items + i, n - i);
   }
 }
 
-void World::RunUpdates() {
-  RunEach(updateList_, "Update", [](Component* c) { c->Update(); });
-}
+void World::RunUpdates() { RunEach(updateList_, &detail::TypeHookRuns::update); }
 
-void World::RunLateUpdates() {
-  RunEach(lateUpdateList_, "LateUpdate", [](Component* c) { c->LateUpdate(); });
-}
+void World::RunLateUpdates() { RunEach(lateUpdateList_, &detail::TypeHookRuns::lateUpdate); }
 
 void World::Unregister(Component* c) {
   if (tearingDown_) return;  // the lists are cleared whole

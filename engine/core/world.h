@@ -61,8 +61,8 @@ class World {
   Phase phase = Phase::Time;
 
  private:
-  template <class Call>
-  void RunEach(const std::vector<Component*>& list, const char* hook, Call call);
+  static void RunEach(const std::vector<Component*>& list,
+                      detail::HookRun detail::TypeHookRuns::*run);
   void DestroyNow(GameObject* go);
   void DestroyChildren(GameObject* go);
   void DestroyComponentNow(Component* c);

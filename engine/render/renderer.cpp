@@ -77,18 +77,18 @@ void Renderer::DrawFrame() {
   std::vector<Item> world, canvases;
   SceneManager::VisitHierarchy([&](GameObject* o) {
     if (!o->activeSelf()) return false;
-    for (Component* c : o->GetComponents<Component>()) {
-      if (!c->enabled()) continue;
-      if (auto* g = dynamic_cast<Graphic*>(c)) {
-        if (dynamic_cast<WorldText*>(g)) {
+    o->ForEachComponent<Component>([&](Component* c) {
+      if (!c->enabled()) return;
+      if (auto* g = ComponentCast<Graphic>(c)) {
+        if (ComponentCast<WorldText>(g)) {
           world.push_back({0, c});
         } else if (Canvas* canvas = g->canvas()) {
           canvases.push_back({canvas->effectiveSortingOrder(), c});
         }
-      } else if (dynamic_cast<SpriteRenderer*>(c)) {
+      } else if (ComponentCast<SpriteRenderer>(c)) {
         world.push_back({0, c});
       }
-    }
+    });
     return true;
   });
   std::stable_sort(canvases.begin(), canvases.end(),
@@ -97,16 +97,16 @@ void Renderer::DrawFrame() {
   for (const std::vector<Item>* pass : {&world, &canvases})
     for (const Item& item : *pass) {
       Component* c = item.component;
-      if (auto* image = dynamic_cast<Image*>(c)) {
+      if (auto* image = ComponentCast<Image>(c)) {
         DrawImage(*image);
-      } else if (auto* sprite = dynamic_cast<SpriteRenderer*>(c)) {
+      } else if (auto* sprite = ComponentCast<SpriteRenderer>(c)) {
         DrawSpriteRenderer(*sprite);
-      } else if (auto* text = dynamic_cast<TextRenderer*>(c)) {
+      } else if (auto* text = ComponentCast<TextRenderer>(c)) {
         if (text->havePropertiesChanged()) text->ForceMeshUpdate();
         const FontAsset* font = text->font();
         DrawText(*text->transform(), text->textInfo(), font ? font->sourceFontFile() : nullptr,
                  text->fontSize(), CanvasGroup::GroupAlpha(text->gameObject()));
-      } else if (auto* plain = dynamic_cast<Text*>(c)) {
+      } else if (auto* plain = ComponentCast<Text>(c)) {
         const RectTransform* rect = plain->gameObject()->rectTransform();
         TextInfo info;
         LayOutText(plain->text(), plain->font(), static_cast<float>(plain->fontSize()),

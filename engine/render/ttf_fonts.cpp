@@ -18,7 +18,7 @@ TtfFonts& TtfFonts::Installed() {
   TtfFonts& installed = *fonts;
   FontMetrics::Set(std::move(fonts));
   for (Graphic* g : Graphic::All())
-    if (auto* text = dynamic_cast<TextRenderer*>(g)) text->SetHavePropertiesChanged(true);
+    if (auto* text = ComponentCast<TextRenderer>(g)) text->SetHavePropertiesChanged(true);
   return installed;
 }
 

@@ -134,21 +134,39 @@ std::span<const EnumEntry> EnumNames<CanvasScaler::ScaleMode>::Get() {
 namespace {
 uint64_t asked = 0;
 
-// The tap's point in the space of each transform, as InverseTransformPoint gives it, with the
-// answers for the transforms above kept for the rest of one tap: a board's tiles share them.
+// What a tap needs of each transform: the tap's point in its space, as InverseTransformPoint
+// gives it, its lossy scale and its rectangle, each made from its parent's with the same
+// arithmetic as Transform and RectTransform use. The answers are kept for the rest of one tap,
+// so graphics that share parents (a board's tiles) each cost one step instead of a walk up.
 class LocalPoints {
  public:
+  struct Facts {
+    Vector3 point;
+    Vector3 lossyScale;
+    // What children measure their anchors in: a rectangle transform's rectangle, or nothing
+    // under a plain transform.
+    Rect rect;
+  };
+
   explicit LocalPoints(Vector2 screenPoint) : world_{screenPoint.x, screenPoint.y, 0} {
     if (slots().empty()) slots().resize(kSlots);
     ++stamp();
   }
-  Vector3 Of(const Transform* t) {
+  const Facts& Of(const Transform* t) {
     Slot& slot = slots()[(reinterpret_cast<uintptr_t>(t) >> 4) & (kSlots - 1)];
-    if (slot.stamp == stamp() && slot.transform == t) return slot.point;
+    if (slot.stamp == stamp() && slot.transform == t) return slot.facts;
     const Transform* up = t->parent();
-    const Vector3 p = Step(*t, up ? Of(up) : world_);
-    slot = {t, stamp(), p};
-    return p;
+    Facts facts;
+    const auto* rect = ComponentCast<RectTransform>(t);
+    if (up) {
+      const Facts& above = Of(up);
+      facts = {Step(*t, above.point), Vector3::Scale(above.lossyScale, t->localScale()),
+               rect ? rect->RectWithin(above.rect) : Rect{}};
+    } else {
+      facts = {Step(*t, world_), t->localScale(), rect ? rect->RectWithin(Rect{}) : Rect{}};
+    }
+    slot = {t, stamp(), facts};  // the walk up may have used this slot for an ancestor
+    return slot.facts;
   }
 
  private:
@@ -156,7 +174,7 @@ class LocalPoints {
   struct Slot {
     const Transform* transform = nullptr;
     uint64_t stamp = 0;
-    Vector3 point;
+    Facts facts;
   };
   static std::vector<Slot>& slots() {
     static std::vector<Slot> s;
@@ -175,7 +193,6 @@ class LocalPoints {
     auto div = [](float a, float b) { return b == 0 ? 0 : a / b; };
     return {div(d.x, s.x), div(d.y, s.y), div(d.z, s.z)};
   }
-
   Vector3 world_;
 };
 
@@ -183,10 +200,9 @@ bool Hits(Graphic* g, LocalPoints& points) {
   ++asked;
   const RectTransform* rect = g->gameObject()->rectTransform();
   if (!rect) return false;
-  const Vector3 scale = rect->lossyScale();
-  if (scale.x == 0 || scale.y == 0) return false;
-  const Vector3 local = points.Of(rect);
-  return rect->rect().Contains({local.x, local.y}) &&
+  const LocalPoints::Facts& facts = points.Of(rect);
+  if (facts.lossyScale.x == 0 || facts.lossyScale.y == 0) return false;
+  return facts.rect.Contains({facts.point.x, facts.point.y}) &&
          CanvasGroup::GroupsBlockRaycasts(g->gameObject());
 }
 }  // namespace

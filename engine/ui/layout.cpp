@@ -47,15 +47,56 @@ std::span<const EnumEntry> EnumNames<GridLayoutGroup::Constraint>::Get() {
 ENGINE_REGISTER_COMPONENT(HorizontalLayoutGroup, "engine.HorizontalLayoutGroup");
 ENGINE_REGISTER_COMPONENT(GridLayoutGroup, "engine.GridLayoutGroup");
 
+namespace {
+uint64_t layouts = 0;
+}  // namespace
+
 void LayoutGroup::LayoutAll() {
   std::vector<LayoutGroup*> groups = All();
   std::stable_sort(groups.begin(), groups.end(), [](LayoutGroup* a, LayoutGroup* b) {
     return DepthOf(a->gameObject()) < DepthOf(b->gameObject());
   });
-  for (LayoutGroup* g : groups)
-    if (g->isActiveAndEnabled())
-      LogExceptions(
-          "a layout group", [g] { g->SetLayout(); }, g);
+  State now;
+  for (LayoutGroup* g : groups) {
+    if (!g->isActiveAndEnabled()) continue;
+    // Read when its turn comes: a group above may just have moved or resized it.
+    g->ReadState(now);
+    if (g->laidOut_ && now == g->left_) continue;
+    ++layouts;
+    g->laidOut_ = LogExceptions(
+        "a layout group", [g] { g->SetLayout(); }, g);
+    g->ReadState(g->left_);
+  }
+}
+
+uint64_t LayoutGroup::layoutCount() { return layouts; }
+
+void LayoutGroup::ReadState(State& out) const {
+  const RectTransform* own = gameObject()->rectTransform();
+  out.rect = own ? own->rect() : Rect{};
+  out.settings.clear();
+  AddSettings(out.settings);
+  out.children.clear();
+  for (const RectTransform* c : LayoutChildren())
+    out.children.push_back(
+        {c, c->localPosition(), c->anchorMin(), c->anchorMax(), c->pivot(), c->sizeDelta()});
+}
+
+void LayoutGroup::AddSettings(std::vector<double>& out) const {
+  out.insert(out.end(), {static_cast<double>(padding_.left), static_cast<double>(padding_.right),
+                         static_cast<double>(padding_.top), static_cast<double>(padding_.bottom),
+                         static_cast<double>(childAlignment_)});
+}
+
+void HorizontalLayoutGroup::AddSettings(std::vector<double>& out) const {
+  LayoutGroup::AddSettings(out);
+  out.push_back(spacing_);
+}
+
+void GridLayoutGroup::AddSettings(std::vector<double>& out) const {
+  LayoutGroup::AddSettings(out);
+  out.insert(out.end(), {cellSize_.x, cellSize_.y, spacing_.x, spacing_.y,
+                         static_cast<double>(constraint_), static_cast<double>(constraintCount_)});
 }
 
 std::vector<RectTransform*> LayoutGroup::LayoutChildren() const {

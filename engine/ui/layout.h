@@ -4,6 +4,7 @@
 // layout phase, parents before children. Children keep their own size in a row; a grid gives
 // each the cell size. A placed child is anchored at its parent's top left corner.
 
+#include <cstdint>
 #include <span>
 #include <vector>
 
@@ -53,8 +54,12 @@ class LayoutGroup : public Listed<LayoutGroup> {
 
   // Places the children now.
   virtual void SetLayout() = 0;
-  // Lays out every enabled group; the layout phase runs it.
+  // Lays out every enabled group whose rectangle, settings or children (which ones, their
+  // order, sizes, pivots and places) are not as its last layout left them: laying out again
+  // would change nothing. The layout phase runs it.
   static void LayoutAll();
+  // How many times groups have laid out their children in the layout phase.
+  static uint64_t layoutCount();
 
   template <class V>
   void VisitFields(V& v) {
@@ -72,10 +77,29 @@ class LayoutGroup : public Listed<LayoutGroup> {
   Vector2 AlignmentFactor() const;
   // Puts a child's rectangle at (left, top) from the parent's top left corner, y downwards.
   static void Place(RectTransform* child, float left, float top, float width, float height);
+  // The settings a layout depends on besides the rectangles; a derived group adds its own.
+  virtual void AddSettings(std::vector<double>& out) const;
 
  private:
+  // What a layout depends on and what it leaves, as it stands now.
+  struct ChildState {
+    const RectTransform* rect;  // compared, never followed: the child may be gone
+    Vector3 localPosition;
+    Vector2 anchorMin, anchorMax, pivot, sizeDelta;
+    bool operator==(const ChildState&) const = default;
+  };
+  struct State {
+    Rect rect;
+    std::vector<double> settings;
+    std::vector<ChildState> children;
+    bool operator==(const State&) const = default;
+  };
+  void ReadState(State& out) const;
+
   RectOffset padding_;
   TextAnchor childAlignment_ = TextAnchor::UpperLeft;
+  bool laidOut_ = false;
+  State left_;  // by the last layout
 };
 
 class HorizontalLayoutGroup : public LayoutGroup {
@@ -89,6 +113,9 @@ class HorizontalLayoutGroup : public LayoutGroup {
     LayoutGroup::VisitFields(v);
     v("spacing", spacing_);
   }
+
+ protected:
+  void AddSettings(std::vector<double>& out) const override;
 
  private:
   float spacing_ = 0;
@@ -117,6 +144,9 @@ class GridLayoutGroup : public LayoutGroup {
     v("constraint", constraint_);
     v("constraintCount", constraintCount_);
   }
+
+ protected:
+  void AddSettings(std::vector<double>& out) const override;
 
  private:
   Vector2 cellSize_{100, 100};

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/core/engine.h"
@@ -127,6 +130,109 @@ TEST_F(LifecycleTest, RefEmptiesOnlyAfterTheDestroyPhase) {
   EXPECT_FALSE(ref);
   EXPECT_FALSE(comp);
   EXPECT_THROW(ref->name(), MissingReferenceError);
+}
+
+// Refs share one record with their target: copies, moves, resets and reassignments each
+// leave every other Ref as it was, and all of them read empty once the target is gone.
+TEST_F(LifecycleTest, EveryCopyOfARefEmptiesWithItsTarget) {
+  GameObject* go = GameObject::Create("a");
+  auto* recorder = go->AddComponent<Recorder>();
+  Ref<Recorder> first(recorder);
+  Ref<Recorder> copy = first;
+  Ref<Component> widened = copy;
+  Ref<Recorder> moved = std::move(copy);
+  Ref<Recorder> reassigned(GameObject::Create("b")->AddComponent<Recorder>());
+  reassigned = moved;
+  Ref<Recorder> reset = first;
+  reset.Reset();
+  EXPECT_FALSE(reset);
+  EXPECT_FALSE(copy) << "moved from";
+  for (const Ref<Recorder>* r : {&first, &moved, &reassigned}) EXPECT_EQ(r->get(), recorder);
+  EXPECT_EQ(widened.get(), recorder);
+  const int64_t id = recorder->GetInstanceID();
+  Destroy(go);
+  Engine::Tick(0.1f);
+  for (const Ref<Recorder>* r : {&first, &moved, &reassigned}) EXPECT_FALSE(*r);
+  EXPECT_FALSE(widened);
+  EXPECT_GT(GameObject::Create("c")->GetInstanceID(), id) << "ids keep rising";
+
+  // An object that is neither a game object nor a component keeps a name of its own.
+  Object plain;
+  EXPECT_EQ(plain.name(), "");
+  plain.SetName("an asset");
+  EXPECT_EQ(plain.name(), "an asset");
+  plain.SetName("renamed");
+  EXPECT_EQ(Ref<Object>(&plain)->name(), "renamed");
+}
+
+// The frame takes stretches of components of one type together; the calls still come in the
+// order the components joined their objects, whatever their types.
+namespace order {
+class Ping : public Component {
+ public:
+  void Update() override { calls().push_back(gameObject()->name() + ".Ping"); }
+  void LateUpdate() override { calls().push_back(gameObject()->name() + ".LatePing"); }
+};
+class Pong : public Component {
+ public:
+  void Update() override { calls().push_back(gameObject()->name() + ".Pong"); }
+};
+class PingAgain : public Ping {};  // Ping's hooks, made as a type of its own
+class Newcomer : public Component {
+ public:
+  void Update() override { calls().push_back("new.Newcomer"); }
+};
+// Makes the first component of a type the frame has not seen yet.
+class TypeMaker : public Component {
+ public:
+  void Update() override {
+    calls().push_back(gameObject()->name() + ".TypeMaker");
+    if (!spawned) spawned = GameObject::Create("new")->AddComponent<Newcomer>();
+  }
+  Newcomer* spawned = nullptr;
+};
+}  // namespace order
+
+TEST_F(LifecycleTest, FrameHooksRunInJoiningOrderAcrossTypes) {
+  using namespace order;
+  GameObject* a = GameObject::Create("a");
+  a->AddComponent<Ping>();
+  a->AddComponent<Ping>();
+  GameObject* b = GameObject::Create("b");
+  b->AddComponent<Pong>();
+  b->AddComponent<PingAgain>();
+  Component* off = b->AddComponent<Ping>();
+  a->AddComponent<Pong>();
+  GameObject* gone = GameObject::Create("gone");
+  gone->AddComponent<Ping>();
+  b->AddComponent<TypeMaker>();
+  b->AddComponent<Ping>();
+  Engine::Tick(0.1f);  // starts them; the maker makes a type the frame has not seen yet
+  const Calls first = Take();
+  EXPECT_EQ(std::count(first.begin(), first.end(), "b.TypeMaker"), 1);
+  EXPECT_EQ(std::count(first.begin(), first.end(), "new.Newcomer"), 0) << "starts a frame on";
+  off->SetEnabled(false);
+  Destroy(gone);
+  Engine::Tick(0.1f);
+  EXPECT_EQ(Take(),
+            (Calls{"a.Ping", "a.Ping", "b.Pong", "b.Ping", "a.Pong", "b.TypeMaker", "b.Ping",
+                   "new.Newcomer", "a.LatePing", "a.LatePing", "b.LatePing", "b.LatePing"}));
+}
+
+// The pool serves each size from slabs of its own; a type that needs 16-byte alignment gets
+// it whatever was made before it.
+TEST_F(LifecycleTest, PooledComponentsAreAlignedForTheirType) {
+  struct Odd : Component {
+    char bytes[3];
+  };
+  struct Wide : Component {
+    alignas(16) double pair[2];
+  };
+  GameObject* go = GameObject::Create("a");
+  for (int i = 0; i < 50; ++i) {
+    go->AddComponent<Odd>();
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(go->AddComponent<Wide>()) % alignof(Wide), 0u) << i;
+  }
 }
 
 TEST_F(LifecycleTest, ChildrenAreDestroyedBeforeParents) {

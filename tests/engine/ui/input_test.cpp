@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -256,6 +257,67 @@ TEST_F(InputTest, ATapOnA999TileBoardAsksEachGraphicOnce) {
     Destroy(board.tiles[gone]);
     board.tiles[gone] = nullptr;
     Frames(1);
+  }
+}
+
+// A tap works out each rectangle, scale and local point from its parents' and keeps them for
+// that tap only: what changed since the last tap is seen, agreeing with RectContainsPoint.
+TEST_F(InputTest, ATapSeesWhatMovedOrResizedSinceTheLastOne) {
+  GameObject* canvas = MakeCanvas("canvas", 0);
+  GameObject* panel = GameObject::Create("panel", canvas, TransformKind::Rect);
+  panel->rectTransform()->SetSizeDelta({300, 200});
+  panel->rectTransform()->SetPosition({400, 300, 0});
+  GameObject* holder = GameObject::Create("holder", panel);  // a plain transform between
+  GameObject* inPlain = MakeButton(holder, "inPlain", {150, 150});
+  GameObject* stretched = GameObject::Create("stretched", panel, TransformKind::Rect);
+  RectTransform* rect = stretched->rectTransform();
+  rect->SetAnchorMin({0, 0});
+  rect->SetAnchorMax({1, 1});
+  rect->SetSizeDelta({0, 0});
+  rect->SetAnchoredPosition({0, 0});
+  stretched->AddComponent<Image>();
+  struct Case {
+    const char* change;
+    std::function<void()> apply;
+  };
+  const Case cases[] = {
+      {"as made", [] {}},
+      {"the panel moves",
+       [&] {
+         panel->transform()->SetPosition({200, 200, 0});
+       }},
+      {"the panel grows",
+       [&] {
+         panel->rectTransform()->SetSizeDelta({500, 400});
+       }},
+      {"the holder moves",
+       [&] {
+         holder->transform()->SetLocalPosition({-100, 0, 0});
+       }},
+      {"the panel is squashed",
+       [&] {
+         panel->transform()->SetLocalScale({0, 1, 1});
+       }},
+      {"the panel comes back turned",
+       [&] {
+         panel->transform()->SetLocalScale({1, 1, 1});
+         panel->transform()->SetLocalEulerAngles({0, 0, 30});
+       }},
+      {"the stretched one is moved under the holder",
+       [&] { stretched->transform()->SetParent(holder->transform(), false); }},
+  };
+  const Vector2 points[] = {{400, 300}, {150, 150}, {60, 60},  {500, 390},
+                            {640, 480}, {120, 180}, {260, 300}};
+  for (const Case& c : cases) {
+    c.apply();
+    for (Vector2 p : points) {
+      SCOPED_TRACE(testing::Message() << c.change << " at " << p.x << "," << p.y);
+      GameObject* expected = nullptr;
+      if (RectContainsPoint(*inPlain->rectTransform(), p)) expected = inPlain;
+      if (RectContainsPoint(*rect, p)) expected = stretched;  // later in the hierarchy
+      const std::vector<RaycastResult> hits = EventSystem::RaycastAll(p);
+      EXPECT_EQ(hits.empty() ? nullptr : hits.front().gameObject, expected);
+    }
   }
 }
 

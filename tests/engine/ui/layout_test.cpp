@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <vector>
 
 #include "engine/core/game_object.h"
@@ -80,5 +81,97 @@ TEST_F(LayoutTest, GridPlacesShareXByColumn) {
   std::vector<float> xs;
   for (RectTransform* c : cells) xs.push_back(c->anchoredPosition().x);
   EXPECT_EQ(xs, (std::vector<float>{50, 150, 250, 50, 150, 250}));
+}
+
+// A group lays out again only when something its layout reads or leaves has changed; each
+// step says whether it does.
+TEST_F(LayoutTest, GroupLaysOutAgainOnlyWhenSomethingItUsesChanged) {
+  auto* row = parent->AddComponent<HorizontalLayoutGroup>();
+  RectTransform* a = Child({100, 50});
+  RectTransform* b = Child({60, 80});
+  GameObject* other = GameObject::Create("elsewhere", nullptr, TransformKind::Rect);
+  RectTransform* added = nullptr;
+  struct Step {
+    const char* what;
+    std::function<void()> change;
+    bool laysOut;
+  };
+  const Step steps[] = {
+      {"the first frame", [] {}, true},
+      {"nothing changed", [] {}, false},
+      {"something elsewhere moves",
+       [&] {
+         other->transform()->SetLocalPosition({5, 5, 0});
+       },
+       false},
+      {"a child grows",
+       [&] {
+         a->SetSizeDelta({120, 50});
+       },
+       true},
+      {"a child is added",
+       [&] {
+         added = Child({10, 10});
+       },
+       true},
+      {"nothing changed again", [] {}, false},
+      {"a child is moved out of its place",
+       [&] {
+         b->SetLocalPosition({0, 0, 0});
+       },
+       true},
+      {"a child's pivot changes",
+       [&] {
+         b->SetPivot({0, 0});
+       },
+       true},
+      {"a child is hidden", [&] { added->gameObject()->SetActive(false); }, true},
+      {"a hidden child changes",
+       [&] {
+         added->SetSizeDelta({30, 30});
+       },
+       false},
+      {"the children change order", [&] { b->SetAsFirstSibling(); }, true},
+      {"the group is resized",
+       [&] {
+         parent->rectTransform()->SetSizeDelta({500, 300});
+       },
+       true},
+      {"the spacing changes", [&] { row->SetSpacing(7); }, true},
+      {"the padding changes",
+       [&] {
+         row->SetPadding({1, 0, 0, 0});
+       },
+       true},
+      {"a child is destroyed", [&] { Destroy(a->gameObject()); }, true},
+      {"the last frame", [] {}, false},
+  };
+  for (const Step& step : steps) {
+    step.change();
+    const uint64_t before = LayoutGroup::layoutCount();
+    Frames(1);
+    EXPECT_EQ(LayoutGroup::layoutCount() - before, step.laysOut ? 1u : 0u) << step.what;
+  }
+  // After all that the row stands as a fresh layout would place it.
+  const Vector3 kept = b->localPosition();
+  b->SetLocalPosition({1, 2, kept.z});
+  Frames(1);
+  EXPECT_EQ(b->localPosition(), kept);
+}
+
+TEST_F(LayoutTest, GridLaysOutAgainWhenItsCellsChange) {
+  auto* grid = parent->AddComponent<GridLayoutGroup>();
+  RectTransform* cell = Child({1, 1});
+  Frames(1);
+  const uint64_t before = LayoutGroup::layoutCount();
+  Frames(1);
+  EXPECT_EQ(LayoutGroup::layoutCount(), before);
+  grid->SetCellSize({40, 30});
+  Frames(1);
+  EXPECT_EQ(LayoutGroup::layoutCount(), before + 1);
+  EXPECT_EQ(cell->rect().width, 40);
+  grid->SetConstraint(GridLayoutGroup::Constraint::FixedRowCount);
+  Frames(1);
+  EXPECT_EQ(LayoutGroup::layoutCount(), before + 2);
 }
 }  // namespace
