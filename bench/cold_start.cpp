@@ -1,7 +1,7 @@
-// Cold start: from the program's process start to the home screen's first frame, headless,
-// against the local game server on loopback, with the guest login tapped as soon as the login
-// screen takes it. Beside it, the time the server itself took to answer the status and login
-// requests of that start.
+// Starting the program, headless, against the local game server on loopback: process start to
+// its first frame, and the cold start from process start to the home screen's first frame, with
+// the guest login tapped as soon as the login screen takes it. Beside the cold start, the time
+// the server itself took to answer the status and login requests of that start.
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
 #include <fcntl.h>
@@ -104,20 +104,50 @@ Json Ask(ControlChannel& program, const std::string& command) {
   return std::get<Json>(std::move(answer));
 }
 
-void BM_ColdStartToHome(benchmark::State& state) {
-  LocalServer server;
+// The data folder of one start, made empty: a first start, with no settings kept.
+fs::path FreshDataFolder() {
   const fs::path data =
       fs::temp_directory_path() / ("porrel-cold-start-" + std::to_string(getpid()));
+  fs::remove_all(data);
+  fs::create_directories(data);
+  return data;
+}
+
+ControlChannel StartHeadless(const LocalServer& server, const fs::path& data) {
+  return ControlChannel::Start(
+      PORREL_PROGRAM,
+      {"--headless", "--server", server.url(), "--settings", (data / "settings.json").string()},
+      data / "stderr.txt", {"XDG_DATA_HOME=" + data.string(), "SDL_AUDIODRIVER=dummy"});
+}
+
+void Quit(ControlChannel& program) {
+  Ask(program, "quit");
+  ::waitpid(program.pid(), nullptr, 0);
+}
+
+// Process start to the first frame: the first command is answered in that frame's dispatch.
+void BM_FirstFrame(benchmark::State& state) {
+  LocalServer server;
+  for (auto _ : state) {
+    const fs::path data = FreshDataFolder();
+    const Clock::time_point started = Clock::now();
+    ControlChannel program = StartHeadless(server, data);
+    Ask(program, "objects");
+    state.SetIterationTime(std::chrono::duration<double>(Clock::now() - started).count());
+    Quit(program);
+  }
+  fs::remove_all(FreshDataFolder());
+}
+BENCHMARK(BM_FirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+
+void BM_ColdStartToHome(benchmark::State& state) {
+  LocalServer server;
   double statusMs = 0, loginMs = 0;
   for (auto _ : state) {
-    fs::remove_all(data);
-    fs::create_directories(data);
+    const fs::path data = FreshDataFolder();
     server.Exchange("/_control", R"({"clearRequests": true})");
     const Clock::time_point started = Clock::now();
-    ControlChannel program = ControlChannel::Start(
-        PORREL_PROGRAM,
-        {"--headless", "--server", server.url(), "--settings", (data / "settings.json").string()},
-        data / "stderr.txt", {"XDG_DATA_HOME=" + data.string(), "SDL_AUDIODRIVER=dummy"});
+    ControlChannel program = StartHeadless(server, data);
     std::optional<Clock::time_point> home;
     while (!home) {
       const Json objects = Ask(program, "objects");
@@ -128,15 +158,14 @@ void BM_ColdStartToHome(benchmark::State& state) {
       }
     }
     state.SetIterationTime(std::chrono::duration<double>(*home - started).count());
-    Ask(program, "quit");
-    ::waitpid(program.pid(), nullptr, 0);
+    Quit(program);
     for (const Json& request : Json::parse(server.Exchange("/_requests"))) {
       const double ms = request.value("answerMs", 0.0);
       if (request["path"] == "/requestServerStatus") statusMs += ms;
       if (request["path"] == "/requestLogin") loginMs += ms;
     }
   }
-  fs::remove_all(data);
+  fs::remove_all(FreshDataFolder());
   const auto runs = static_cast<double>(state.iterations());
   state.counters["server_status_ms"] = statusMs / runs;
   state.counters["server_login_ms"] = loginMs / runs;
