@@ -29,6 +29,9 @@ set(BUILD_SHARED_LIBS ON)
 set(CMAKE_POSITION_INDEPENDENT_CODE ON)
 add_link_options(-Wl,--no-as-needed)
 set(CMAKE_BUILD_RPATH_USE_ORIGIN ON)
+# All of them in one folder: a program's search path is then that one folder, and the loader
+# finds each library at its first look instead of trying every library's folder in turn.
+set(CMAKE_LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/lib)
 
 # porrel_library(<name> SOURCES ... [DEPS ...] [PRIVATE_DEPS ...])
 function(porrel_library name)
