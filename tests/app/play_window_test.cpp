@@ -70,8 +70,6 @@ class PlayWindowTest : public porrel::testing::PorrelTest {
  protected:
   void SetUp() override {
     PorrelTest::SetUp();
-    // The test machine may have no sound card; the window must not depend on one.
-    setenv("SDL_AUDIODRIVER", "dummy", 1);
     fs::create_directories(kArtifacts);
   }
 

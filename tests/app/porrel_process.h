@@ -183,9 +183,10 @@ class PorrelTest : public porrel::testing::EngineTest {
     return server.baseUrl();
   }
 
-  // The program's data folder is the test's own.
+  // The program's data folder is the test's own; its sound goes to SDL's dummy device, since
+  // the test machine may have no sound card.
   std::vector<std::string> Environment() const {
-    return {"XDG_DATA_HOME=" + (dataDir() / "data").string()};
+    return {"XDG_DATA_HOME=" + (dataDir() / "data").string(), "SDL_AUDIODRIVER=dummy"};
   }
 
   std::filesystem::path out() const { return dataDir() / "stdout.txt"; }

@@ -13,14 +13,7 @@ using porrel::testing::Controlled;
 using porrel::testing::Outcome;
 using porrel::testing::PorrelTest;
 
-class PorrelWindowTest : public PorrelTest {
- protected:
-  // The test machine may have no sound card; the window must not depend on one.
-  void SetUp() override {
-    PorrelTest::SetUp();
-    setenv("SDL_AUDIODRIVER", "dummy", 1);
-  }
-};
+using PorrelWindowTest = PorrelTest;
 
 TEST_F(PorrelWindowTest, RunsAFewFramesInTheWindowAndWritesItsScreenshot) {
   const std::string shot = (dataDir() / "porrel.png").string();
