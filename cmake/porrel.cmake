@@ -23,20 +23,70 @@ if(PORREL_SANITIZE)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
-# Project libraries are shared so that every type registered by name (components, data assets,
-# flow-graph actions) is present in every program that links its library, without linker tricks.
-set(BUILD_SHARED_LIBS ON)
+# Project libraries are static, and every program takes in whole each one it links, directly or
+# through another: a type registered by name (components, data assets, flow-graph actions) is
+# then present in every program that links its library, though nothing in the program names the
+# object that registers it. A program so loads only the platform's shared objects.
 set(CMAKE_POSITION_INDEPENDENT_CODE ON)
-add_link_options(-Wl,--no-as-needed)
-set(CMAKE_BUILD_RPATH_USE_ORIGIN ON)
-# All of them in one folder: a program's search path is then that one folder, and the loader
-# finds each library at its first look instead of trying every library's folder in turn.
-set(CMAKE_LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/lib)
+
+# The project's libraries that <target> links, directly or through other targets.
+function(porrel_linked_libraries out target)
+  get_property(project_libraries GLOBAL PROPERTY PORREL_LIBRARIES)
+  set(found)
+  set(seen ${target})
+  set(queue ${target})
+  while(queue)
+    list(POP_FRONT queue current)
+    get_target_property(type ${current} TYPE)
+    if(current STREQUAL target AND NOT type MATCHES "LIBRARY")
+      get_target_property(links ${current} LINK_LIBRARIES)
+    else()
+      get_target_property(links ${current} INTERFACE_LINK_LIBRARIES)
+    endif()
+    foreach(link IN LISTS links)
+      string(REGEX REPLACE "^\\$<LINK_ONLY:(.*)>$" "\\1" link "${link}")
+      if(NOT TARGET ${link} OR link IN_LIST seen)
+        continue()
+      endif()
+      list(APPEND seen ${link})
+      list(APPEND queue ${link})
+      if(link IN_LIST project_libraries)
+        list(APPEND found ${link})
+      endif()
+    endforeach()
+  endwhile()
+  set(${out} ${found} PARENT_SCOPE)
+endfunction()
+
+# Runs once every target is known: each program's project libraries go first on its link line,
+# whole, so that their later mentions among the libraries (which order them for one another)
+# add nothing twice.
+function(porrel_link_libraries_whole)
+  get_property(programs GLOBAL PROPERTY PORREL_PROGRAMS)
+  foreach(program IN LISTS programs)
+    porrel_linked_libraries(libraries ${program})
+    set(files)
+    foreach(library IN LISTS libraries)
+      list(APPEND files "$<TARGET_FILE:${library}>")
+    endforeach()
+    if(files)
+      target_link_options(${program} PRIVATE "LINKER:--whole-archive" ${files}
+                          "LINKER:--no-whole-archive")
+    endif()
+  endforeach()
+endfunction()
+cmake_language(DEFER CALL porrel_link_libraries_whole)
+
+# porrel_program(<target>): an executable whose project libraries are linked whole.
+function(porrel_program target)
+  set_property(GLOBAL APPEND PROPERTY PORREL_PROGRAMS ${target})
+endfunction()
 
 # porrel_library(<name> SOURCES ... [DEPS ...] [PRIVATE_DEPS ...])
 function(porrel_library name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;PRIVATE_DEPS" ${ARGN})
-  add_library(${name} ${ARG_SOURCES})
+  add_library(${name} STATIC ${ARG_SOURCES})
+  set_property(GLOBAL APPEND PROPERTY PORREL_LIBRARIES ${name})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
 endfunction()
@@ -51,6 +101,7 @@ function(porrel_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;PROPERTIES" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} test_support GTest::gmock GTest::gtest_main)
+  porrel_program(${name})
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
                        WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
                        PROPERTIES ENVIRONMENT "PORREL_SOURCE_DIR=${PROJECT_SOURCE_DIR}"
@@ -63,4 +114,5 @@ function(porrel_executable name)
   add_executable(${name} ${ARG_SOURCES})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS})
+  porrel_program(${name})
 endfunction()
