@@ -453,6 +453,12 @@ class Transfers {
  private:
   // Starts a request's first hop, or finishes it when that cannot be done.
   void Open(const StatePtr& s) {
+    if (!multi_) {
+      // libcurl and its TLS library start with the first transfer rather than with the
+      // process: their set-up is a good share of a start that sends nothing at first.
+      curl_global_init(CURL_GLOBAL_DEFAULT);
+      multi_ = curl_multi_init();
+    }
     if (s->Begin() && curl_multi_add_handle(multi_, s->easy) == CURLM_OK) {
       active_.push_back(s);
       return;
@@ -463,8 +469,6 @@ class Transfers {
   }
 
   Transfers() {
-    curl_global_init(CURL_GLOBAL_DEFAULT);
-    multi_ = curl_multi_init();
     Engine::AddPhaseHook(Phase::Dispatch, PhaseHookOrder::kNetwork, [this] { Poll(); });
   }
 
