@@ -1,7 +1,8 @@
 // Starting the program, headless, against the local game server on loopback: process start to
 // its first frame, and the cold start from process start to the home screen's first frame, with
 // the guest login tapped as soon as the login screen takes it. Beside the cold start, the time
-// the server itself took to answer the status and login requests of that start.
+// the server itself took to answer the status and login requests of that start. And the
+// first_frame program's whole run, beside its bare process start.
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
 #include <fcntl.h>
@@ -16,6 +17,7 @@
 #include <stdexcept>
 #include <string>
 #include <variant>
+#include <vector>
 
 #include "app/program_process.h"
 
@@ -171,5 +173,38 @@ void BM_ColdStartToHome(benchmark::State& state) {
   state.counters["server_login_ms"] = loginMs / runs;
 }
 BENCHMARK(BM_ColdStartToHome)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// One run of the first_frame program: the sample content, the game scene and one frame, no
+// window, no server. Each repetition is one run; the median of 20 is the figure.
+void RunFirstFrame(benchmark::State& state, std::vector<std::string> args) {
+  porrel::app::ProgramStreams quiet;
+  quiet.outputFile = quiet.errorFile = "/dev/null";
+  for (auto _ : state) {
+    const Clock::time_point started = Clock::now();
+    const pid_t pid = porrel::app::StartProgram(PORREL_FIRST_FRAME, args, quiet, {});
+    int status = -1;
+    if (pid <= 0 || ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status) ||
+        WEXITSTATUS(status) != 0) {
+      state.SkipWithError("first_frame did not exit 0");
+      return;
+    }
+    state.SetIterationTime(std::chrono::duration<double>(Clock::now() - started).count());
+  }
+}
+void BM_GameFirstFrame(benchmark::State& state) { RunFirstFrame(state, {}); }
+// The same program ending as its main begins: what starting any process of it costs.
+void BM_GameProcessStart(benchmark::State& state) { RunFirstFrame(state, {"--at-main"}); }
+BENCHMARK(BM_GameFirstFrame)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(20)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_GameProcessStart)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(20)
+    ->ReportAggregatesOnly(true);
 
 }  // namespace
