@@ -1,7 +1,5 @@
 #include "assets/remote/s3_bundle_provider.h"
 
-#include <curl/curl.h>
-
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
@@ -13,6 +11,7 @@
 #include "engine/content/safe_path.h"
 #include "engine/core/file_io.h"
 #include "engine/core/log.h"
+#include "engine/net/curl_library.h"
 
 namespace Tovrin {
 namespace {
@@ -21,28 +20,14 @@ using engine::AssetBundle;
 using engine::Log;
 using engine::WebRequest;
 
-using UrlHandle = std::unique_ptr<CURLU, decltype(&curl_url_cleanup)>;
+using engine::CurlUrlPart;
 
 // A URL with a scheme and a host, or none (with the reason in why).
-UrlHandle ParseUrl(std::string_view text, std::string* why = nullptr) {
-  UrlHandle url(curl_url(), curl_url_cleanup);
-  if (!url) {
-    if (why) *why = "out of memory";
-    return UrlHandle(nullptr, curl_url_cleanup);
-  }
-  if (CURLUcode rc = curl_url_set(url.get(), CURLUPART_URL, std::string(text).c_str(), 0)) {
-    if (why) *why = std::string("Invalid URL: ") + curl_url_strerror(rc);
-    return UrlHandle(nullptr, curl_url_cleanup);
-  }
+engine::CurlUrl ParseUrl(std::string_view text, std::string* why = nullptr) {
+  std::string error;
+  engine::CurlUrl url = engine::ParseCurlUrl(std::string(text), 0, error);
+  if (!url && why) *why = error;
   return url;
-}
-
-std::string UrlPart(CURLU* url, CURLUPart which) {
-  char* text = nullptr;
-  std::string value;
-  if (curl_url_get(url, which, &text, 0) == CURLUE_OK && text) value = text;
-  curl_free(text);
-  return value;
 }
 
 // A hash that may name a file: 32 hexadecimal digits, lower-cased.
@@ -59,18 +44,19 @@ std::optional<std::string> CacheKey(const std::string& hash) {
 }  // namespace
 
 std::string UrlForLog(std::string_view url) {
-  UrlHandle parsed = ParseUrl(url);
+  engine::CurlUrl parsed = ParseUrl(url);
   if (!parsed) {
     const size_t end = url.find_first_of("?#");
     std::string shown(url.substr(0, end));
     if (end != std::string_view::npos && url[end] == '?') shown += "?...";
     return shown;
   }
-  std::string shown =
-      UrlPart(parsed.get(), CURLUPART_SCHEME) + "://" + UrlPart(parsed.get(), CURLUPART_HOST);
-  if (std::string port = UrlPart(parsed.get(), CURLUPART_PORT); !port.empty()) shown += ":" + port;
-  shown += UrlPart(parsed.get(), CURLUPART_PATH);
-  if (!UrlPart(parsed.get(), CURLUPART_QUERY).empty()) shown += "?...";
+  std::string shown = CurlUrlPart(parsed.get(), CURLUPART_SCHEME) + "://" +
+                      CurlUrlPart(parsed.get(), CURLUPART_HOST);
+  if (std::string port = CurlUrlPart(parsed.get(), CURLUPART_PORT); !port.empty())
+    shown += ":" + port;
+  shown += CurlUrlPart(parsed.get(), CURLUPART_PATH);
+  if (!CurlUrlPart(parsed.get(), CURLUPART_QUERY).empty()) shown += "?...";
   return shown;
 }
 
@@ -225,13 +211,14 @@ void S3AssetBundleResource::Unload() {
 }
 
 std::optional<std::string> S3AssetBundleResource::ComputeSecondaryLocation(std::string_view path) {
-  UrlHandle url = ParseUrl(path);
+  engine::CurlUrl url = ParseUrl(path);
   if (!url) return std::nullopt;
-  std::string host = UrlPart(url.get(), CURLUPART_HOST);
+  std::string host = CurlUrlPart(url.get(), CURLUPART_HOST);
   if (host.empty()) return std::nullopt;
   host.insert(std::min(host.find('.'), host.size()), "-bck");
-  if (curl_url_set(url.get(), CURLUPART_HOST, host.c_str(), 0) != CURLUE_OK) return std::nullopt;
-  return UrlPart(url.get(), CURLUPART_URL);
+  if (engine::Curl()->url_set(url.get(), CURLUPART_HOST, host.c_str(), 0) != CURLUE_OK)
+    return std::nullopt;
+  return CurlUrlPart(url.get(), CURLUPART_URL);
 }
 
 std::optional<uint32_t> S3AssetBundleResource::Crc() const {

@@ -1,6 +1,5 @@
 #include "engine/net/web_request.h"
 
-#include <curl/curl.h>
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
 
@@ -17,6 +16,7 @@
 #include "engine/core/log.h"
 #include "engine/core/time.h"
 #include "engine/net/address.h"
+#include "engine/net/curl_library.h"
 
 namespace engine {
 namespace {
@@ -64,19 +64,12 @@ enum class Hop { First, Redirect };
 
 CheckedAddress CheckAddress(const std::string& url, Hop hop) {
   CheckedAddress out;
-  std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> u(curl_url(), curl_url_cleanup);
   // Guessing the scheme the way libcurl does for a bare "host:port/path", so that what is
   // checked here is what is sent.
-  if (CURLUcode rc = curl_url_set(u.get(), CURLUPART_URL, url.c_str(), CURLU_GUESS_SCHEME)) {
-    out.error = std::string("Invalid URL: ") + curl_url_strerror(rc);
-    return out;
-  }
+  const CurlUrl u = ParseCurlUrl(url, CURLU_GUESS_SCHEME, out.error);
+  if (!u) return out;
   auto part = [&](CURLUPart which, unsigned flags = 0) {
-    char* text = nullptr;
-    std::string value;
-    if (curl_url_get(u.get(), which, &text, flags) == CURLUE_OK && text) value = text;
-    curl_free(text);
-    return value;
+    return CurlUrlPart(u.get(), which, flags);
   };
   const std::string scheme = Lower(part(CURLUPART_SCHEME));
   if (scheme != "http" && scheme != "https") {
@@ -173,9 +166,10 @@ struct WebRequest::State {
   ~State() { CloseHop(); }
 
   void CloseHop() {
-    if (easy) curl_easy_cleanup(easy);
+    // Both exist only once libcurl is loaded.
+    if (easy) Curl()->easy_cleanup(easy);
     easy = nullptr;
-    curl_slist_free_all(headerList);
+    if (headerList) Curl()->slist_free_all(headerList);
     headerList = nullptr;
   }
 
@@ -225,14 +219,15 @@ struct WebRequest::State {
         return false;
       }
     }
-    easy = curl_easy_init();
+    const CurlLibrary* curl = Curl();
+    easy = curl ? curl->easy_init() : nullptr;
     if (!easy) {
-      Fail(WebRequestResult::ConnectionError, "Could not create a transfer");
+      Fail(WebRequestResult::ConnectionError, curl ? "Could not create a transfer" : kNoCurl);
       return false;
     }
     bool ok = true;
     auto set = [&](CURLoption option, auto value) {
-      ok = ok && curl_easy_setopt(easy, option, value) == CURLE_OK;
+      ok = ok && Curl()->easy_setopt(easy, option, value) == CURLE_OK;
     };
     set(CURLOPT_URL, hopUrl.c_str());
     set(CURLOPT_PRIVATE, static_cast<void*>(this));
@@ -280,7 +275,7 @@ struct WebRequest::State {
       set(CURLOPT_HTTPGET, 1L);
     }
     for (const auto& line : lines) {
-      curl_slist* next = curl_slist_append(headerList, line.c_str());
+      curl_slist* next = Curl()->slist_append(headerList, line.c_str());
       if (!next) {
         ok = false;
         break;
@@ -295,7 +290,7 @@ struct WebRequest::State {
   // Reads the end of a hop: true when a redirect starts another hop, false when the outcome
   // is set.
   bool ConcludeHop(CURLcode code) {
-    curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &responseCode);
+    Curl()->easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &responseCode);
     if (bodyTooLarge || code == CURLE_FILESIZE_EXCEEDED) {
       Fail(WebRequestResult::DataProcessingError, "Response body is larger than the limit of " +
                                                       std::to_string(Config().maxResponseBytes) +
@@ -308,11 +303,11 @@ struct WebRequest::State {
     }
     if (code != CURLE_OK) {
       Fail(WebRequestResult::ConnectionError,
-           errorBuffer[0] ? std::string(errorBuffer) : curl_easy_strerror(code));
+           errorBuffer[0] ? std::string(errorBuffer) : Curl()->easy_strerror(code));
       return false;
     }
     char* location = nullptr;
-    curl_easy_getinfo(easy, CURLINFO_REDIRECT_URL, &location);
+    Curl()->easy_getinfo(easy, CURLINFO_REDIRECT_URL, &location);
     if (IsRedirect(responseCode) && location && *location) {
       if (redirects >= redirectLimit) {
         Fail(WebRequestResult::ConnectionError, "Redirect limit exceeded");
@@ -415,7 +410,7 @@ class Transfers {
   }
 
   void Drop(WebRequest::State* s, bool wake) {
-    if (s->stage == Stage::InFlight && s->easy) curl_multi_remove_handle(multi_, s->easy);
+    if (s->stage == Stage::InFlight && s->easy) Curl()->multi_remove_handle(multi_, s->easy);
     auto same = [s](const StatePtr& p) { return p.get() == s; };
     std::erase_if(active_, same);
     std::erase_if(queued_, same);
@@ -453,18 +448,13 @@ class Transfers {
  private:
   // Starts a request's first hop, or finishes it when that cannot be done.
   void Open(const StatePtr& s) {
-    if (!multi_) {
-      // libcurl and its TLS library start with the first transfer rather than with the
-      // process: their set-up is a good share of a start that sends nothing at first.
-      curl_global_init(CURL_GLOBAL_DEFAULT);
-      multi_ = curl_multi_init();
-    }
-    if (s->Begin() && curl_multi_add_handle(multi_, s->easy) == CURLM_OK) {
+    if (!multi_ && Curl()) multi_ = Curl()->multi_init();
+    if (multi_ && s->Begin() && Curl()->multi_add_handle(multi_, s->easy) == CURLM_OK) {
       active_.push_back(s);
       return;
     }
     if (s->result == WebRequestResult::InProgress)
-      s->Fail(WebRequestResult::ConnectionError, "Could not start the transfer");
+      s->Fail(WebRequestResult::ConnectionError, Curl() ? "Could not start the transfer" : kNoCurl);
     Finish(s);
   }
 
@@ -474,19 +464,19 @@ class Transfers {
 
   void Perform() {
     int running = 0;
-    curl_multi_perform(multi_, &running);
+    Curl()->multi_perform(multi_, &running);
     std::vector<std::pair<CURL*, CURLcode>> ended;
     int left = 0;
-    while (CURLMsg* m = curl_multi_info_read(multi_, &left))
+    while (CURLMsg* m = Curl()->multi_info_read(multi_, &left))
       if (m->msg == CURLMSG_DONE) ended.emplace_back(m->easy_handle, m->data.result);
     for (auto [easy, code] : ended) {
       auto it = std::find_if(active_.begin(), active_.end(),
                              [easy](const StatePtr& s) { return s->easy == easy; });
       if (it == active_.end()) continue;
       StatePtr s = *it;
-      curl_multi_remove_handle(multi_, easy);
+      Curl()->multi_remove_handle(multi_, easy);
       if (s->ConcludeHop(code) && s->OpenHop() &&
-          curl_multi_add_handle(multi_, s->easy) == CURLM_OK)
+          Curl()->multi_add_handle(multi_, s->easy) == CURLM_OK)
         continue;
       if (s->result == WebRequestResult::InProgress)
         s->Fail(WebRequestResult::ConnectionError, "Could not follow the redirect");
@@ -623,7 +613,7 @@ WebRequestResult WebRequest::SendBlocking(Callback onComplete) {
   s.sentFrame = Time::frameCount();
   std::shared_ptr<State> keep = state_;  // the callback may destroy this request
   if (s.Begin()) {
-    while (s.ConcludeHop(curl_easy_perform(s.easy)) && s.OpenHop()) {
+    while (s.ConcludeHop(Curl()->easy_perform(s.easy)) && s.OpenHop()) {
     }
   }
   const WebRequestResult result = s.result;
@@ -662,8 +652,8 @@ float WebRequest::downloadProgress() const {
   if (isDone()) return 1;
   if (!state_ || !state_->easy) return 0;
   curl_off_t received = 0, expected = -1;
-  curl_easy_getinfo(state_->easy, CURLINFO_SIZE_DOWNLOAD_T, &received);
-  curl_easy_getinfo(state_->easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &expected);
+  Curl()->easy_getinfo(state_->easy, CURLINFO_SIZE_DOWNLOAD_T, &received);
+  Curl()->easy_getinfo(state_->easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &expected);
   if (expected <= 0) return 0;
   return std::min(1.0f, static_cast<float>(received) / static_cast<float>(expected));
 }

@@ -1,6 +1,5 @@
 #include "engine/net/web_socket.h"
 
-#include <curl/curl.h>
 #include <openssl/ssl.h>
 #include <openssl/x509v3.h>
 
@@ -19,6 +18,7 @@
 #include <type_traits>
 
 #include "engine/net/address.h"
+#include "engine/net/curl_library.h"
 #include "engine/net/web_request.h"
 
 namespace engine {
@@ -44,18 +44,9 @@ struct Address {
 
 Address ParseAddress(const std::string& url, const WebSocket::Security& security) {
   Address out;
-  std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> u(curl_url(), curl_url_cleanup);
-  if (CURLUcode rc = curl_url_set(u.get(), CURLUPART_URL, url.c_str(), CURLU_NON_SUPPORT_SCHEME)) {
-    out.error = std::string("Invalid URL: ") + curl_url_strerror(rc);
-    return out;
-  }
-  auto part = [&](CURLUPart which) {
-    char* text = nullptr;
-    std::string value;
-    if (curl_url_get(u.get(), which, &text, 0) == CURLUE_OK && text) value = text;
-    curl_free(text);
-    return value;
-  };
+  const CurlUrl u = ParseCurlUrl(url, CURLU_NON_SUPPORT_SCHEME, out.error);
+  if (!u) return out;
+  auto part = [&](CURLUPart which) { return CurlUrlPart(u.get(), which); };
   std::string scheme = part(CURLUPART_SCHEME);
   for (char& c : scheme) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   if (scheme != "ws" && scheme != "wss") {
