@@ -52,10 +52,10 @@ void BM_PlainVirtualLoop(benchmark::State& state) {
 }
 BENCHMARK(BM_PlainVirtualLoop)->Arg(10000)->Arg(100000);
 
-// Heap bytes in use for a game object with one component, its share of the component slabs
-// and the allocator's own overhead included. The pool keeps the slabs of components freed
-// before (by the runs before this one), so the components' part is what the pool hands out,
-// not what it takes from the heap.
+// Heap bytes in use for a game object with one component, its share of the engine's slabs and
+// the allocator's own overhead included. The pools keep the slabs of blocks freed before (by
+// the runs before this one), so the pooled part (the object, its components and their records)
+// is what the pools hand out, not what they take from the heap.
 void BM_GameObjectMemory(benchmark::State& state) {
   constexpr int kObjects = 10000;
   double perObject = 0;
@@ -64,9 +64,9 @@ void BM_GameObjectMemory(benchmark::State& state) {
     Engine::Reset();
     state.ResumeTiming();
     const size_t before = mallinfo2().uordblks;
-    const detail::ComponentPoolUse poolBefore = detail::ComponentPoolUsage();
+    const detail::PoolUse poolBefore = detail::PoolUsage();
     for (int i = 0; i < kObjects; ++i) GameObject::Create("c")->AddComponent<Counter>();
-    const detail::ComponentPoolUse pool = detail::ComponentPoolUsage();
+    const detail::PoolUse pool = detail::PoolUsage();
     const size_t heap = mallinfo2().uordblks - before - (pool.slabBytes - poolBefore.slabBytes);
     perObject = static_cast<double>(heap + pool.bytesInUse - poolBefore.bytesInUse) / kObjects;
   }

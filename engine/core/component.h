@@ -8,6 +8,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "engine/core/inline_vector.h"
 #include "engine/core/log.h"
 #include "engine/core/macros.h"
 #include "engine/core/object.h"
@@ -20,7 +21,8 @@ class Transform;
 class Component;
 
 // A small integer per type that components are made as or asked for; 0 is no type. Type
-// queries compare these instead of casting, which between shared libraries compares names.
+// queries compare these instead of casting, which between shared libraries compares names. It
+// fits in 16 bits, beside a component's flags.
 uint32_t NextComponentTypeId();
 template <class T>
 uint32_t ComponentTypeId() {
@@ -108,8 +110,12 @@ class Component : public Object {
   virtual void OnApplicationQuit() {}
 
   // Components of one size lie side by side, so the frame walks them without cache misses.
-  static void* operator new(size_t size);
-  static void operator delete(void* p, size_t size) noexcept;
+  static void* operator new(size_t size) {
+    return detail::PoolTake(detail::Pool::Components, size);
+  }
+  static void operator delete(void* p, size_t size) noexcept {
+    detail::PoolGive(detail::Pool::Components, p, size);
+  }
   static void* operator new(size_t size, std::align_val_t align) {
     return ::operator new(size, align);
   }
@@ -129,22 +135,23 @@ class Component : public Object {
 
   uint64_t attachOrder() const { return record().attachOrder; }
 
-  // The flags first, beside the object's own: the frame reads them with the vtable pointer.
+  // The flags and the type first, in the word of the object's own flags: the frame reads them
+  // with the vtable pointer.
   bool enabled_ = true;
-  bool awoken_ = false;
-  bool started_ = false;
-  bool startQueued_ = false;
-  bool hasUpdate_ = false;
-  bool hasLateUpdate_ = false;
+  bool awoken_ : 1 = false;
+  bool started_ : 1 = false;
+  bool startQueued_ : 1 = false;
+  bool hasUpdate_ : 1 = false;
+  bool hasLateUpdate_ : 1 = false;
+  uint16_t typeId_ = 0;  // the type it was made as; 0 when made without one
   GameObject* gameObject_ = nullptr;
-  uint32_t typeId_ = 0;  // the type it was made as; 0 when made without one
 };
 
 // Marks which per-frame hooks a component type overrides, so the frame calls only those, and
 // the type it was made as.
 template <class T>
 void InitComponentFlags(T& c) {
-  c.typeId_ = ComponentTypeId<T>();
+  c.typeId_ = static_cast<uint16_t>(ComponentTypeId<T>());
   c.hasUpdate_ = !std::is_same_v<decltype(&T::Update), void (Component::*)()>;
   c.hasLateUpdate_ = !std::is_same_v<decltype(&T::LateUpdate), void (Component::*)()>;
   [[maybe_unused]] static const bool runsSet = [] {
@@ -206,17 +213,12 @@ T* ComponentCast(Component* c) {
   }
 }
 
-namespace detail {
-// What the component pool holds: the slabs it took from the heap and the part of them that
-// live components occupy (nothing when the global allocator serves).
-struct ComponentPoolUse {
-  size_t slabBytes = 0;
-  size_t bytesInUse = 0;
-};
-ComponentPoolUse ComponentPoolUsage();
+// An object's components in the order they joined it, its transform first.
+using ComponentList = InlineVector<std::unique_ptr<Component>, 2>;
 
+namespace detail {
 // The components of an object, so that the look-ups below need only this header.
-const std::vector<std::unique_ptr<Component>>& ComponentsOf(const GameObject* object);
+const ComponentList& ComponentsOf(const GameObject* object);
 }  // namespace detail
 
 template <class T>

@@ -1,7 +1,9 @@
 #include "engine/core/game_object.h"
 
 #include <functional>
-#include <unordered_set>
+#include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "engine/core/log.h"
 #include "engine/core/scene.h"
@@ -20,10 +22,35 @@ std::unique_ptr<Transform> MakeTransform(TransformKind kind) {
   return plain;
 }
 
-// Each tag once, for the life of the process.
-const std::string* InternTag(std::string tag) {
-  static auto* tags = new std::unordered_set<std::string>();
-  return &*tags->insert(std::move(tag)).first;
+// Each name once, while objects carry it.
+using NameTable = std::unordered_map<std::string, size_t>;
+NameTable& Names() {
+  static auto* names = new NameTable();
+  return *names;
+}
+
+NameTable::value_type* AcquireName(std::string name) {
+  NameTable::value_type& entry = *Names().try_emplace(std::move(name), 0).first;
+  ++entry.second;
+  return &entry;
+}
+
+void ReleaseName(NameTable::value_type* entry) {
+  if (--entry->second == 0) Names().erase(Names().find(entry->first));
+}
+
+// Each tag once, for the life of the process, by the index objects keep.
+struct TagTable {
+  std::unordered_map<std::string, uint16_t> indexOf;
+  std::vector<const std::string*> byIndex;
+};
+TagTable& Tags() {
+  static TagTable* tags = [] {
+    auto* made = new TagTable();
+    made->byIndex.push_back(&made->indexOf.try_emplace("Untagged", 0).first->first);
+    return made;
+  }();
+  return *tags;
 }
 
 GameObject* FindIn(GameObject* go, std::string_view name) {
@@ -35,12 +62,32 @@ GameObject* FindIn(GameObject* go, std::string_view name) {
 }
 }  // namespace
 
-GameObject::GameObject() {
-  static const std::string* const untagged = InternTag("Untagged");
-  tag_ = untagged;
+GameObject::GameObject(std::string name) : name_(AcquireName(std::move(name))) {}
+
+void GameObject::SetName(std::string name) {
+  NameTable::value_type* old = name_;
+  name_ = AcquireName(std::move(name));
+  ReleaseName(old);
 }
 
-void GameObject::SetTag(std::string tag) { tag_ = InternTag(std::move(tag)); }
+const std::string& GameObject::tag() const { return *Tags().byIndex[tag_]; }
+
+void GameObject::SetTag(std::string tag) {
+  TagTable& tags = Tags();
+  if (auto known = tags.indexOf.find(tag); known != tags.indexOf.end()) {
+    tag_ = known->second;
+    return;
+  }
+  if (tags.byIndex.size() > UINT16_MAX) {
+    Log::Error("SetTag: no room for a tag beyond the " + std::to_string(tags.byIndex.size()) +
+                   " in use; the tag stays " + this->tag(),
+               this);
+    return;
+  }
+  const auto index = static_cast<uint16_t>(tags.byIndex.size());
+  tags.byIndex.push_back(&tags.indexOf.try_emplace(std::move(tag), index).first->first);
+  tag_ = index;
+}
 
 GameObject* GameObject::Create(std::string name, GameObject* parent, TransformKind kind) {
   World& w = World::Get();
@@ -56,8 +103,7 @@ GameObject* GameObject::Create(std::string name, GameObject* parent, TransformKi
 }
 
 std::unique_ptr<GameObject> GameObject::CreateDetached(std::string name, TransformKind kind) {
-  std::unique_ptr<GameObject> go(new GameObject());
-  go->SetName(std::move(name));
+  std::unique_ptr<GameObject> go(new GameObject(std::move(name)));
   go->detached_ = true;
   go->Attach(MakeTransform(kind));
   return go;
@@ -78,10 +124,11 @@ GameObject::~GameObject() {
   // Children first, then components in reverse order, the transform last.
   children_.clear();
   while (!components_.empty()) components_.pop_back();
+  ReleaseName(name_);
 }
 
 RectTransform* GameObject::rectTransform() const {
-  return ComponentCast<RectTransform>(transform_);
+  return ComponentCast<RectTransform>(transform());
 }
 
 Component* GameObject::Attach(std::unique_ptr<Component> component) {
@@ -90,7 +137,6 @@ Component* GameObject::Attach(std::unique_ptr<Component> component) {
   c->gameObject_ = this;
   c->record().attachOrder = w.NextSeq();
   c->destroyRequested_ = destroyRequested_;
-  if (!transform_) transform_ = ComponentCast<Transform>(c);
   components_.push_back(std::move(component));
   w.HierarchyChanged();
   if (activeInHierarchy_ && !destroyRequested_) w.ActivateComponent(c);

@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "engine/core/component.h"
@@ -28,14 +29,15 @@ class GameObject : public Object {
 
   ~GameObject() override;
 
-  const std::string& name() const override { return name_; }
-  void SetName(std::string name) override { name_ = std::move(name); }
+  const std::string& name() const override { return name_->first; }
+  void SetName(std::string name) override;
 
-  Transform* transform() const { return transform_; }
+  // The first component, always.
+  Transform* transform() const { return static_cast<Transform*>(components_.front().get()); }
   RectTransform* rectTransform() const;
-  const std::string& tag() const { return *tag_; }
+  const std::string& tag() const;
   void SetTag(std::string tag);
-  bool CompareTag(std::string_view tag) const { return *tag_ == tag; }
+  bool CompareTag(std::string_view tag) const { return this->tag() == tag; }
 
   bool activeSelf() const { return activeSelf_; }
   bool activeInHierarchy() const { return activeInHierarchy_; }
@@ -105,13 +107,19 @@ class GameObject : public Object {
         if (auto* t = o->GetComponent<T>()) return t;
     return nullptr;
   }
-  const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
+  const ComponentList& components() const { return components_; }
+
+  // Game objects come from the engine's slabs, beside their records.
+  static void* operator new(size_t size) { return detail::PoolTake(detail::Pool::Objects, size); }
+  static void operator delete(void* p, size_t size) noexcept {
+    detail::PoolGive(detail::Pool::Objects, p, size);
+  }
 
  private:
   friend class World;
   friend class Transform;
   friend GameObject* Instantiate(const GameObject& original, Transform* parent);
-  GameObject();
+  explicit GameObject(std::string name);
   Component* Attach(std::unique_ptr<Component> component);
   template <class T>
   void CollectInChildren(std::vector<T*>& out, bool includeInactive) const {
@@ -124,13 +132,16 @@ class GameObject : public Object {
   bool activeSelf_ = true;
   bool activeInHierarchy_ = false;
   bool detached_ = false;  // a template: outside every scene, never active
-  std::string name_;
-  const std::string* tag_;  // interned: a game has a handful of tags and many objects
-  Transform* transform_ = nullptr;
+  // In the process's table of tags: a game has a handful of tags and many objects. 0 is
+  // "Untagged".
+  uint16_t tag_ = 0;
+  // Shared by the objects of one name (the copies of a template have their template's): a name
+  // and how many objects carry it.
+  std::pair<const std::string, size_t>* name_ = nullptr;
   GameObject* parent_ = nullptr;
   Scene* scene_ = nullptr;  // set on root objects
   std::vector<std::unique_ptr<GameObject>> children_;
-  std::vector<std::unique_ptr<Component>> components_;
+  ComponentList components_;
 };
 
 // Deep-copies an object tree: designer fields of every component are copied through their

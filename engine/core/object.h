@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <stdexcept>
@@ -32,9 +33,26 @@ struct ObjectRecord {
 inline void Hold(ObjectRecord* r) {
   if (r) r->holders.fetch_add(1, std::memory_order_relaxed);
 }
+void FreeRecord(ObjectRecord* r) noexcept;
 inline void Release(ObjectRecord* r) {
-  if (r && r->holders.fetch_sub(1, std::memory_order_acq_rel) == 1) delete r;
+  if (r && r->holders.fetch_sub(1, std::memory_order_acq_rel) == 1) FreeRecord(r);
 }
+
+// The memory of the engine's objects and records: blocks of one size lie side by side in slabs,
+// without the allocator's header, and are reused, never returned. Components have slabs of
+// their own, so that the frame's walk over them passes nothing else. Blocks are taken on the
+// main thread; they may be given back on any (the last Ref to a record may go anywhere). Under
+// AddressSanitizer the global allocator serves instead, so that use after free is still caught.
+enum class Pool { Components, Objects };
+void* PoolTake(Pool pool, size_t size);
+void PoolGive(Pool pool, void* p, size_t size) noexcept;
+// The slabs the pools took from the heap and the part of them that live blocks occupy (nothing
+// when the global allocator serves).
+struct PoolUse {
+  size_t slabBytes = 0;
+  size_t bytesInUse = 0;
+};
+PoolUse PoolUsage();
 }  // namespace detail
 
 // Thrown when code reaches through a Ref whose target is gone.

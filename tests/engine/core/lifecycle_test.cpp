@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -233,6 +234,121 @@ TEST_F(LifecycleTest, PooledComponentsAreAlignedForTheirType) {
     go->AddComponent<Odd>();
     EXPECT_EQ(reinterpret_cast<uintptr_t>(go->AddComponent<Wide>()) % alignof(Wide), 0u) << i;
   }
+}
+
+// Game objects, components and their records come back from the pools once destroyed; a Ref
+// to what was there before still reads empty, and the newcomers are objects of their own.
+TEST_F(LifecycleTest, ReusedMemoryLeavesOldRefsEmpty) {
+  constexpr int kCount = 40;
+  std::vector<Ref<Object>> old;
+  int64_t newestOldId = 0;
+  for (int i = 0; i < kCount; ++i) {
+    GameObject* go = GameObject::Create("old");
+    old.emplace_back(go);
+    old.emplace_back(go->transform());
+    old.emplace_back(go->AddComponent<Recorder>());
+    newestOldId = old.back()->GetInstanceID();
+  }
+  for (int i = 0; i < kCount; ++i) Destroy(old[3 * i].get());
+  Engine::Tick(0.1f);
+  std::vector<Ref<Recorder>> made;
+  for (int i = 0; i < kCount; ++i)
+    made.emplace_back(GameObject::Create("new")->AddComponent<Recorder>());
+  for (const Ref<Object>& ref : old) EXPECT_FALSE(ref);
+  for (const Ref<Recorder>& ref : made) {
+    ASSERT_TRUE(ref.IsAlive());
+    EXPECT_GT(ref->GetInstanceID(), newestOldId);
+    EXPECT_GT(ref->gameObject()->GetInstanceID(), newestOldId);
+    EXPECT_EQ(ref->name(), "new");
+  }
+  for (int i = 0; i < kCount; i += 2) Destroy(made[i]->gameObject());
+  Engine::Tick(0.1f);
+  for (int i = 0; i < kCount; ++i) EXPECT_EQ(static_cast<bool>(made[i]), i % 2 == 1) << i;
+  for (const Ref<Object>& ref : old) EXPECT_FALSE(ref);
+}
+
+// The last Ref to a gone object may be dropped on another thread; the record it gives back is
+// handed out again on the main thread, to one object only.
+TEST_F(LifecycleTest, RefsDroppedOnOtherThreadsGiveTheirRecordsBack) {
+  constexpr int kThreads = 4;
+  constexpr int kEach = 300;
+  const size_t inUseBefore = detail::PoolUsage().bytesInUse;
+  std::vector<std::vector<Ref<GameObject>>> held(kThreads);
+  for (auto& refs : held)
+    for (int i = 0; i < kEach; ++i) refs.emplace_back(GameObject::Create("gone"));
+  for (auto& refs : held)
+    for (auto& ref : refs) Destroy(ref.get());
+  Engine::Tick(0.1f);
+  std::vector<std::thread> droppers;
+  for (auto& refs : held) droppers.emplace_back([&refs] { refs.clear(); });
+  for (auto& t : droppers) t.join();
+  EXPECT_EQ(detail::PoolUsage().bytesInUse, inUseBefore);
+
+  std::vector<Ref<GameObject>> made;
+  for (int i = 0; i < kThreads * kEach; ++i) made.emplace_back(GameObject::Create("made"));
+  for (size_t i = 0; i < made.size(); i += 2) Destroy(made[i].get());
+  Engine::Tick(0.1f);
+  for (size_t i = 0; i < made.size(); ++i) EXPECT_EQ(static_cast<bool>(made[i]), i % 2 == 1) << i;
+}
+
+// Objects of one name or tag share its text, yet each object's stays its own.
+TEST_F(LifecycleTest, NamesAndTagsChangeOneObjectAtATime) {
+  GameObject* a = GameObject::Create("tile");
+  GameObject* b = GameObject::Create("tile");
+  EXPECT_EQ(a->tag(), "Untagged");
+  b->SetName("other");
+  b->SetTag("Player");
+  EXPECT_EQ(a->name(), "tile");
+  EXPECT_TRUE(a->CompareTag("Untagged"));
+  EXPECT_EQ(b->name(), "other");
+  EXPECT_TRUE(b->CompareTag("Player"));
+  a->SetName("other");
+  a->SetTag("Player");
+  b->SetName("tile");
+  b->SetTag("Untagged");
+  EXPECT_EQ(a->name(), "other");
+  EXPECT_EQ(b->name(), "tile");
+  EXPECT_EQ(a->tag(), "Player");
+  EXPECT_EQ(b->tag(), "Untagged");
+  b->SetName(b->name());
+  EXPECT_EQ(b->name(), "tile") << "renamed to its own name";
+
+  Destroy(a);  // the last "other"
+  Engine::Tick(0.1f);
+  GameObject* c = GameObject::Create("other");
+  EXPECT_EQ(c->name(), "other");
+  EXPECT_EQ(GameObject::Find("other"), c);
+  c->SetName("");
+  EXPECT_EQ(c->name(), "");
+  EXPECT_EQ(GameObject::Find("other"), nullptr);
+
+  b->SetTag("Enemy");
+  GameObject* copy = Instantiate(*b);
+  EXPECT_EQ(copy->name(), "tile");
+  EXPECT_EQ(copy->tag(), "Enemy");
+  EXPECT_EQ(b->name(), "tile");
+}
+
+// Past the few components an object keeps inside itself, and after some are destroyed, its
+// components stay in the order they joined it, the transform first.
+TEST_F(LifecycleTest, ComponentsKeepTheirJoiningOrderAsTheyGrowAndGo) {
+  GameObject* go = GameObject::Create("a");
+  std::vector<Component*> expected{go->transform()};
+  for (int i = 0; i < 6; ++i) expected.push_back(go->AddComponent<Recorder>());
+  EXPECT_EQ(go->GetComponents<Component>(), expected);
+  Destroy(expected[1]);
+  Destroy(expected[5]);
+  Destroy(expected[6]);
+  Engine::Tick(0.1f);
+  expected = {expected[0], expected[2], expected[3], expected[4]};
+  EXPECT_EQ(go->GetComponents<Component>(), expected);
+  std::vector<Component*> listed;
+  for (const auto& c : go->components()) listed.push_back(c.get());
+  EXPECT_EQ(listed, expected);
+  EXPECT_EQ(go->transform(), expected[0]);
+  EXPECT_EQ(expected[3]->GetComponent<Recorder>(), expected[1]);
+  expected.push_back(go->AddComponent<Recorder>());
+  EXPECT_EQ(expected.back()->GetComponents<Component>(), expected);
 }
 
 TEST_F(LifecycleTest, ChildrenAreDestroyedBeforeParents) {
