@@ -1,7 +1,5 @@
 #include "engine/core/component.h"
 
-#include <stdexcept>
-
 #include "engine/core/game_object.h"
 #include "engine/core/world.h"
 
@@ -11,7 +9,6 @@ template class TypeRegistry<Component>;
 
 uint32_t NextComponentTypeId() {
   static uint32_t last = 0;
-  if (last == UINT16_MAX) throw std::length_error("more than 65535 component types");
   return ++last;
 }
 

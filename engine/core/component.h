@@ -21,8 +21,7 @@ class Transform;
 class Component;
 
 // A small integer per type that components are made as or asked for; 0 is no type. Type
-// queries compare these instead of casting, which between shared libraries compares names. It
-// fits in 16 bits, beside a component's flags.
+// queries compare these instead of casting, which between shared libraries compares names.
 uint32_t NextComponentTypeId();
 template <class T>
 uint32_t ComponentTypeId() {
@@ -143,7 +142,7 @@ class Component : public Object {
   bool startQueued_ : 1 = false;
   bool hasUpdate_ : 1 = false;
   bool hasLateUpdate_ : 1 = false;
-  uint16_t typeId_ = 0;  // the type it was made as; 0 when made without one
+  uint32_t typeId_ = 0;  // the type it was made as; 0 when made without one
   GameObject* gameObject_ = nullptr;
 };
 
@@ -151,7 +150,7 @@ class Component : public Object {
 // the type it was made as.
 template <class T>
 void InitComponentFlags(T& c) {
-  c.typeId_ = static_cast<uint16_t>(ComponentTypeId<T>());
+  c.typeId_ = ComponentTypeId<T>();
   c.hasUpdate_ = !std::is_same_v<decltype(&T::Update), void (Component::*)()>;
   c.hasLateUpdate_ = !std::is_same_v<decltype(&T::LateUpdate), void (Component::*)()>;
   [[maybe_unused]] static const bool runsSet = [] {
