@@ -24,7 +24,6 @@ namespace fs = std::filesystem;
 
 int Fail(const char* what) {
   std::fprintf(stderr, "first_frame: %s\n", what);
-  engine::Engine::Reset();
   return 1;
 }
 
@@ -64,8 +63,8 @@ int main(int argc, char** argv) {
     status = Fail("the game scene did not load");
   } else {
     engine::Engine::Tick(1.0f / 60);
-    engine::Engine::Reset();
   }
+  engine::Engine::Reset();
   std::error_code ignored;
   fs::remove_all(data, ignored);
   return status;
