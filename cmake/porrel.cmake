@@ -20,7 +20,9 @@ endif()
 if(PORREL_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer
                       -fno-sanitize-recover=undefined)
-  add_link_options(-fsanitize=address,undefined)
+  # Each test program holds its libraries whole, so its debug sections are most of its size;
+  # compressed, the sanitized tree takes half the disk.
+  add_link_options(-fsanitize=address,undefined -Wl,--compress-debug-sections=zlib)
 endif()
 
 # Project libraries are static, and every program takes in whole each one it links, directly or
