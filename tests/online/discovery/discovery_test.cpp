@@ -283,6 +283,33 @@ TEST_F(DiscoveryTest, AHttpDnsIsTheOnlyCandidateAndReachesTheGameClient) {
   EXPECT_EQ(client->ConnectedSocketDNS, "s");
 }
 
+// A listed host that names its own port is probed on it and wins without it: the game client
+// adds the port once (not "host:own:listed").
+TEST_F(DiscoveryTest, AHostWithItsOwnPortIsReachedOnItAndHandedOnWithItOnce) {
+  Environment("unused");
+  auto* client = engine::GameObject::Create("GameClient")->AddComponent<GameClient>();
+  const std::string own = "127.0.0.2:" + std::to_string(server().port());
+  // Nothing listens on the list's port 1: only the host with its own port can answer.
+  server().Control({{"serverList", {{"ips", {"127.0.0.3", own}}, {"httpPort", 1}}}});
+  auto graph = ByPing();
+  ASSERT_TRUE(Settle(*graph));
+  EXPECT_EQ(graph->state(), "Found");
+  EXPECT_EQ(graph->String("ip"), "127.0.0.2");
+  EXPECT_EQ(graph->Int("httpPort"), server().port());
+  EXPECT_EQ(HeartbeatHosts(), (std::vector<std::string>{"127.0.0.2"}));
+
+  OneActionGraph hand("Tovrin.Common.Actions.SetHttpClientIP",
+                      {{"serverIP", graph->String("ip")},
+                       {"httpPort", graph->Int("httpPort")},
+                       {"socketPort", graph->Int("socketPort")},
+                       {"httpDNS", ""},
+                       {"socketDNS", ""}},
+                      nlohmann::json::object());
+  Frames(1);
+  ASSERT_TRUE(client->HTTPClient);
+  EXPECT_EQ(client->HTTPClient->url, own);
+}
+
 TEST_F(DiscoveryTest, WithoutAListTheEnvironmentsHostsAreProbedOnItsHttpPort) {
   Environment("127.0.0.3;127.0.0.4");
   server().Control({{"heartbeats", {{"127.0.0.3", 404}}}});
