@@ -162,8 +162,10 @@ class Control:
         "statusConfig": "fields merged into the server status config",
         "heartbeatStatus": "HTTP status of /heartbeat (default 200)",
         "heartbeats": "per listening address: an HTTP status, {status, delay} (seconds before "
-                      "the answer), \"stall\" (no answer for STALL_SECONDS) or \"refuse\" (the "
+                      "the answer), {status, hold: true} (no answer until a release names the "
+                      "address), \"stall\" (no answer for STALL_SECONDS) or \"refuse\" (the "
                       "address stops listening until the next reset); not for 127.0.0.1",
+        "release": "addresses whose held heartbeats answer now, and from then on at once",
     }
 
     def __init__(self):
@@ -184,6 +186,16 @@ class Control:
         self.status_config = {}
         self.heartbeat_status = 200
         self.heartbeats = {}
+        self.holds = {}  # address -> threading.Event, set once the address is released
+
+    def hold_for(self, host):
+        """The event a probe to that address waits for, or None when it answers at once."""
+        return self.holds.get(host)
+
+    def release(self, hosts):
+        for host in hosts:
+            if host in self.holds:
+                self.holds.pop(host).set()
 
     def heartbeat_for(self, host):
         """(status, delay in seconds) of a probe to that address; status None: stall."""
@@ -214,6 +226,8 @@ class Control:
 
 # Longer than any probe of the client waits.
 STALL_SECONDS = 8.0
+# The longest a held heartbeat waits for its release.
+HOLD_SECONDS = 30.0
 CONTROL_HOST = "127.0.0.1"
 
 
@@ -235,6 +249,7 @@ class GameState:
         if unknown:
             raise ValueError(f"unknown control keys: {', '.join(unknown)}")
         if settings.get("reset"):
+            self.control.release(list(self.control.holds))
             self.reset()
         if settings.get("clearRequests"):
             self.requests = []
@@ -276,7 +291,14 @@ class GameState:
                     raise ValueError("the control address cannot refuse")
                 if not (isinstance(answer, (int, dict)) or answer in ("stall", "refuse")):
                     raise ValueError(f"bad heartbeat answer for {host}: {answer!r}")
+            c.release(list(c.holds))
             c.heartbeats = heartbeats
+            c.holds = {host: threading.Event() for host, answer in heartbeats.items()
+                       if isinstance(answer, dict) and answer.get("hold")}
+        if "release" in settings:
+            if not isinstance(settings["release"], list):
+                raise ValueError("release takes a list of addresses")
+            c.release([str(host) for host in settings["release"]])
         self.on_refused(c.refused_hosts())
         return c.describe()
 
@@ -553,6 +575,9 @@ def create_app(state=None):
             return faulted
         with state.lock:
             status, delay = state.control.heartbeat_for(flask.request.server[0])
+            hold = state.control.hold_for(flask.request.server[0])
+        if hold is not None:
+            serving.wait_for(hold, HOLD_SECONDS)
         serving.pause(delay)
         if status is None:
             return plain("stalled", 503)

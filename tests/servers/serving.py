@@ -19,6 +19,13 @@ def pause(seconds):
     stopping.wait(seconds)
 
 
+def wait_for(event, seconds):
+    """Waits until the event is set, at most that long, or less when the server stops."""
+    step = 0.05
+    while seconds > 0 and not stopping.is_set() and not event.wait(min(step, seconds)):
+        seconds -= step
+
+
 def arguments(description):
     parser = argparse.ArgumentParser(description=description)
     parser.add_argument("--port", type=int, default=0, help="port on 127.0.0.1; 0 for a free one")
