@@ -1,6 +1,8 @@
 #include "engine/core/engine.h"
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -51,6 +53,7 @@ std::vector<std::function<void()>>& Resets() {
 
 struct Posts {
   std::mutex mutex;
+  std::condition_variable posted;
   std::vector<std::function<void()>> queue;
 };
 Posts& GetPosts() {
@@ -78,8 +81,17 @@ void Time::Reset() {
 
 void Dispatcher::Post(std::function<void()> work) {
   Posts& p = GetPosts();
-  std::lock_guard lock(p.mutex);
-  p.queue.push_back(std::move(work));
+  {
+    std::lock_guard lock(p.mutex);
+    p.queue.push_back(std::move(work));
+  }
+  p.posted.notify_all();
+}
+
+bool Dispatcher::WaitForPost(std::chrono::milliseconds limit) {
+  Posts& p = GetPosts();
+  std::unique_lock lock(p.mutex);
+  return p.posted.wait_for(lock, limit, [&p] { return !p.queue.empty(); });
 }
 
 void Dispatcher::RunPending() {
