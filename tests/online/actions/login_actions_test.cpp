@@ -24,7 +24,7 @@ class LoginActionsTest : public porrel::testing::OnlineTest {
   std::string Login(const std::string& token, const std::string& vendor,
                     const std::string& userId = "") {
     Start(token, vendor, userId);
-    RunUntil([&] { return graph_->state() != "Run"; }, 5);
+    RunUntil([&] { return graph_->state() != "Run"; });
     return graph_->state();
   }
   void Start(const std::string& token, const std::string& vendor, const std::string& userId = "") {
