@@ -119,16 +119,23 @@ TEST_F(SplashScreenTest, TheMessageActionDrawsAtTheNextSlowUpdateOrEveryFrame) {
 
 TEST_F(SplashScreenTest, AnOpenOfTheLiveSplashRedrawsTheMessageButNotTheSlider) {
   SplashScreenController* splash = Open("Checking server");
-  Frames(60);
+  Frames(60, 0.02f);  // 1.2 s: the count went from 1 to 2 at 0.8 s
   const int dots = splash->dotCount;
+  ASSERT_EQ(dots, 2);
   SplashScreenController::Open({"Downloading", true, 0.5f});
   EXPECT_EQ(SplashScreenController::Current(), splash);
-  EXPECT_EQ(Label(), "Downloading" + std::string(static_cast<size_t>(dots), '.'));
+  EXPECT_EQ(Label(), "Downloading..") << "the running count, at once";
   EXPECT_FALSE((*splash)["[Slider]"]->activeSelf()) << "the slider waits";
-  Frames(30);
+  Frames(15, 0.02f);  // 1.5 s: a slow update has passed
   EXPECT_TRUE((*splash)["[Slider]"]->activeSelf());
   EXPECT_FLOAT_EQ(Slider()->value(), 0.5f);
-  EXPECT_GE(splash->dotCount, 0);
+  // The dots keep counting on from where they were: 3 at 1.6 s, none at 2.4 s.
+  Frames(10, 0.02f);
+  EXPECT_EQ(splash->dotCount, 3) << "not started again by the open";
+  Frames(40, 0.02f);
+  EXPECT_EQ(splash->dotCount, 0);
+  Frames(20, 0.02f);  // past the next slow update
+  EXPECT_EQ(Label(), "Downloading");
 }
 
 TEST_F(SplashScreenTest, AtItsFirstFrameTheInputMovesIntoTheActiveScene) {
