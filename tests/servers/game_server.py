@@ -151,6 +151,7 @@ class Control:
         "garbageBody": "the garbage text (default: not a wire string)",
         "faultPath": "timeout, fail500 and garbage count only requests to this path (null: all)",
         "unauthorizedOnce": "true: the next message answers ERR_UNAUTHORIZED",
+        "unauthorizedMessages": "the next N messages answer ERR_UNAUTHORIZED",
         "maintenanceLogins": "the next N logins answer ERR_SERVER_MAINTENANCE",
         "dropServerTime": "true: replies carry no responseServerTime",
         "serverTimeOffsetMs": "the server clock runs this far ahead of the real one",
@@ -176,6 +177,7 @@ class Control:
         self.garbage_body = "this is not a packet"
         self.fault_path = None
         self.unauthorized_once = False
+        self.unauthorized_messages = 0
         self.maintenance_logins = 0
         self.drop_server_time = False
         self.server_time_offset_ms = 0.0
@@ -214,7 +216,9 @@ class Control:
             "timeout": self.timeout, "timeoutSeconds": self.timeout_seconds,
             "fail500": self.fail500, "garbage": self.garbage, "garbageBody": self.garbage_body,
             "faultPath": self.fault_path,
-            "unauthorizedOnce": self.unauthorized_once, "maintenanceLogins": self.maintenance_logins,
+            "unauthorizedOnce": self.unauthorized_once,
+            "unauthorizedMessages": self.unauthorized_messages,
+            "maintenanceLogins": self.maintenance_logins,
             "dropServerTime": self.drop_server_time,
             "serverTimeOffsetMs": self.server_time_offset_ms,
             "serverTime": self.server_time.isoformat() if self.server_time else None,
@@ -256,7 +260,8 @@ class GameState:
         c = self.control
         for key, attribute in (("timeout", "timeout"), ("fail500", "fail500"),
                                ("garbage", "garbage"), ("heartbeatStatus", "heartbeat_status"),
-                               ("maintenanceLogins", "maintenance_logins")):
+                               ("maintenanceLogins", "maintenance_logins"),
+                               ("unauthorizedMessages", "unauthorized_messages")):
             if key in settings:
                 setattr(c, attribute, int(settings[key]))
         if "timeoutSeconds" in settings:
@@ -462,6 +467,9 @@ def handle_message(state, message, player):
     kind = message.get("_class")
     if state.control.unauthorized_once:
         state.control.unauthorized_once = False
+        raise Rejected("ERR_UNAUTHORIZED", RESPONSE_UNAUTHORIZED)
+    if state.control.unauthorized_messages > 0:
+        state.control.unauthorized_messages -= 1
         raise Rejected("ERR_UNAUTHORIZED", RESPONSE_UNAUTHORIZED)
     if kind == PORREL_REQUEST + "RequestClientAnalytics":
         kind_counters = player["playerClientAnalytics"].setdefault(

@@ -41,6 +41,7 @@ class LoginActionsTest : public porrel::testing::OnlineTest {
 TEST_F(LoginActionsTest, ALoginSucceedsOrFailsByItsReply) {
   EXPECT_EQ(Login("device-1", "guest"), "In");
   ASSERT_TRUE(client_->Player);
+  client_->_cachedRequestLogin.reset();  // else the first login is sent again
   EXPECT_EQ(Login("fb-token", "fb", ""), "Out") << "the server refuses a login without user id";
 
   server().Control(
