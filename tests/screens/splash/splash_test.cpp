@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <limits>
 #include <string>
 #include <vector>
@@ -115,6 +116,32 @@ TEST_F(SplashScreenTest, TheMessageActionDrawsAtTheNextSlowUpdateOrEveryFrame) {
     Frames(30);
     EXPECT_TRUE(Label().starts_with("Logging in"));
   }
+}
+
+// The every-frame form follows its variables frame by frame, drawn at once, and never ends;
+// as the start-up's download step uses it for the download's progress.
+TEST_F(SplashScreenTest, TheEveryFrameSliderFollowsItsPercentageInEachFrame) {
+  SplashScreenController* splash = Open("Downloading");
+  Frames(3);  // just after a slow update
+  engine::Fsm* fsm = RunGraph(R"({"start": "Set", "variables": [
+      {"name": "p", "type": "Float"}, {"name": "show", "type": "Bool", "value": true}],
+    "states": [{"name": "Set", "actions": [{"type": "Tovrin.Vesko.UI.SetSplashScreenSlider",
+       "fields": {"showSlider": {"var": "show"}, "sliderPercentage": {"var": "p"},
+                  "everyFrame": true}}]}]})");
+  engine::FsmFloat* p = fsm->Variables().GetFsmFloat("p");
+  for (const float given : {0.1f, 0.6f, 1.7f, 0.3f}) {
+    SCOPED_TRACE(given);
+    p->SetValue(given);
+    Frames(1);
+    EXPECT_FLOAT_EQ(splash->option.sliderPercentage, std::min(given, 1.0f));
+    EXPECT_FLOAT_EQ(Slider()->value(), std::min(given, 1.0f)) << "drawn in the same frame";
+    EXPECT_TRUE((*splash)["[Slider]"]->activeSelf());
+  }
+  fsm->Variables().GetFsmBool("show")->SetValue(false);
+  Frames(1);
+  EXPECT_FALSE((*splash)["[Slider]"]->activeSelf());
+  EXPECT_EQ(fsm->ActiveStateName(), "Set");
+  EXPECT_FALSE(fsm->GetState("Set")->Actions().at(0)->Finished()) << "it never ends by itself";
 }
 
 TEST_F(SplashScreenTest, AnOpenOfTheLiveSplashRedrawsTheMessageButNotTheSlider) {
