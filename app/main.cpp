@@ -20,6 +20,7 @@
 #include "engine/core/engine.h"
 #include "engine/core/file_io.h"
 #include "engine/core/log.h"
+#include "engine/core/random.h"
 #include "engine/core/scene.h"
 #include "engine/core/settings.h"
 
@@ -61,6 +62,11 @@ std::optional<std::string> Start(const Options& options, Console& console) {
   engine::Log::Info("Settings in " + settings.string());
   if (options.server) engine::Settings::SetString(kServerUrlKey, *options.server);
   SetStartUpGlobals();
+  if (options.seed) {
+    engine::Random::InitState(*options.seed);
+    engine::SystemRandom::SetPlatformSeed(*options.seed);
+    engine::Log::Info("Random draws seeded with " + std::to_string(*options.seed));
+  }
 
   std::error_code ec;
   if (!fs::is_directory(options.content, ec))
