@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <variant>
 
@@ -62,6 +63,10 @@ std::optional<std::string> Start(const Options& options, Console& console) {
   engine::Log::Info("Settings in " + settings.string());
   if (options.server) engine::Settings::SetString(kServerUrlKey, *options.server);
   SetStartUpGlobals();
+  // The program opens no browser or store of its own: an address it is asked to open (the
+  // store for an update, a page) is an information line.
+  engine::Application::SetUrlHandler(
+      [](std::string_view url) { engine::Log::Info("Address to open: " + std::string(url)); });
   if (options.seed) {
     engine::Random::InitState(*options.seed);
     engine::SystemRandom::SetPlatformSeed(*options.seed);
