@@ -290,9 +290,7 @@ const Trouble kTroubles[] = {
     {"AFailedLogin", &TroubleTest::AFailedLogin},
     {"TheServerStoppingDuringALevel", &TroubleTest::TheServerStoppingDuringALevel},
 };
-INSTANTIATE_TEST_SUITE_P(EveryTrouble, TroubleTest, ::testing::ValuesIn(kTroubles),
-                         [](const ::testing::TestParamInfo<Trouble>& info) {
-                           return std::string(info.param.name);
-                         });
+// CTest names each row by its printed value: ".../PlaysOnToHomeOrALevel/NoServerThenRetry".
+INSTANTIATE_TEST_SUITE_P(EveryTrouble, TroubleTest, ::testing::ValuesIn(kTroubles));
 
 }  // namespace
