@@ -7,8 +7,8 @@
 
 namespace engine {
 
-// The whole file as bytes; none when it cannot be opened or read (`opened`, when given, tells
-// which of the two failed).
+// The whole file as bytes; none when it cannot be opened or read, or is no regular file (a
+// FIFO in its place is not waited on; `opened`, when given, tells which of the two failed).
 std::optional<std::string> ReadFileBytes(const std::filesystem::path& file, bool* opened = nullptr);
 
 // The bytes of an open regular file from where it stands to its end; none when the descriptor

@@ -69,6 +69,27 @@ TEST_F(SettingsTest, AWriteCutOffMidwayNeverLosesThePreviousValue) {
   EXPECT_EQ(Settings::GetInt("level"), 2);
 }
 
+// A file of very many keys loads in one pass (key by key it would take minutes); a repeated
+// key keeps its first place and its last value, and a write keeps the order of the file.
+TEST_F(SettingsTest, AFileOfVeryManyKeysLoadsAndKeepsItsOrder) {
+  constexpr int kKeys = 200'000;
+  std::string text = "{";
+  for (int i = 0; i < kKeys; ++i)
+    text += "\"k" + std::to_string(i) + "\": " + std::to_string(i) + ",";
+  text += "\"k0\": \"last\"}";
+  Write(file(), text);
+  LogCapture log;
+  Restart();
+  EXPECT_EQ(log.Count(LogLevel::Error), 0u);
+  EXPECT_EQ(Settings::GetString("k0"), "last");
+  EXPECT_EQ(Settings::GetInt("k" + std::to_string(kKeys - 1)), kKeys - 1);
+  Settings::SetInt("added", 1);
+  std::ifstream in(file());
+  const std::string written(std::istreambuf_iterator<char>(in), {});
+  EXPECT_EQ(written.rfind("{\n \"k0\": \"last\",\n \"k1\": 1,", 0), 0u) << written.substr(0, 40);
+  EXPECT_NE(written.find("\"added\": 1\n}"), std::string::npos);
+}
+
 TEST_F(SettingsTest, ACorruptFileIsLoggedKeptAsideAndReplacedByEmptySettings) {
   for (const std::string text :
        {"{\"level\": 3", "[1, 2]", "{\"nested\": {\"a\": 1}}", "\xff\xfe"}) {
