@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -268,11 +269,16 @@ TEST_F(PorrelControlTest, AFloodOfCommandsIsBoundedAndQuitIsStillTaken) {
     streams.input = commands[0];
     streams.output = answers[1];
     streams.errorFile = err();
+    // Under the address sanitizer freed memory is held back for a while; the peak then shows
+    // what is held, not what went through.
+    std::vector<std::string> environment = Environment();
+    if (const char* asan = std::getenv("ASAN_OPTIONS"))
+      environment.push_back(std::string("ASAN_OPTIONS=") + asan + ":quarantine_size_mb=1");
     const pid_t pid = porrel::app::StartProgram(
         PORREL_PROGRAM,
         {"--control", "--headless", "--frames", "3600", "--content",
          (porrel::testing::SourceDir() / "tests/fixtures/app").string(), "--settings", settings()},
-        streams, Environment());
+        streams, environment);
     ::close(commands[0]);
     ::close(answers[1]);
     std::thread writer([&, fd = commands[1]] {
