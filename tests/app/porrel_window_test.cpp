@@ -1,10 +1,10 @@
 // The program in its window, on the X display that xvfb-run gives the test.
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "tests/app/porrel_process.h"
@@ -86,7 +86,7 @@ TEST_F(PorrelWindowTest, ControlScreenshotWritesTheNextFrameAtTheScreensSize) {
 TEST_F(PorrelWindowTest, AControlScreenshotThatCannotBeWrittenIsAnErrorAndLeavesNoFile) {
   struct Case {
     const char* what;
-    rlim_t sizeLimit;  // 0: none
+    uint64_t sizeLimit;  // 0: none
     std::filesystem::path shot;
   };
   const Case cases[] = {
@@ -95,17 +95,11 @@ TEST_F(PorrelWindowTest, AControlScreenshotThatCannotBeWrittenIsAnErrorAndLeaves
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    rlimit old{};
-    getrlimit(RLIMIT_FSIZE, &old);
-    if (c.sizeLimit) {
-      rlimit small = old;
-      small.rlim_cur = c.sizeLimit;
-      setrlimit(RLIMIT_FSIZE, &small);
-    }
+    std::optional<porrel::testing::FileSizeLimit> limit(std::in_place, c.sizeLimit);
     Controlled program = StartControlled(
         {"--frames", "3600", "--content",
          (porrel::testing::SourceDir() / "tests/fixtures/app").string(), "--settings", settings()});
-    setrlimit(RLIMIT_FSIZE, &old);  // the program keeps the limit it started with
+    limit.reset();  // the program keeps the limit it started with
     ASSERT_TRUE(program.WaitFor(
         [](const Controlled::Json& objects) { return Controlled::Find(objects, "Background"); }));
     const std::optional<Controlled::Json> answer = program.Ask("screenshot " + c.shot.string());

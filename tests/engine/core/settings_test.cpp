@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
-
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -128,13 +126,8 @@ TEST_F(SettingsTest, PlantedFilesAndFailingDisksNeverTrickAWrite) {
        [] { Settings::SetInt("level", 7); }, nullptr, 7},
       {"a write past the file-size limit", [] {},
        [] {
-         rlimit old{};
-         getrlimit(RLIMIT_FSIZE, &old);
-         rlimit small = old;
-         small.rlim_cur = 64;
-         setrlimit(RLIMIT_FSIZE, &small);
+         porrel::testing::FileSizeLimit limit(64);
          Settings::SetString("long", std::string(1000, 'x'));
-         setrlimit(RLIMIT_FSIZE, &old);
        },
        "could not be written", 2},
   };

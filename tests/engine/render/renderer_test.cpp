@@ -2,8 +2,6 @@
 #include <SDL_image.h>
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
-
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -321,7 +319,7 @@ TEST_F(RendererTest, AScreenshotIsWrittenWholeOrNotAtAllAndNeverThroughALink) {
   struct Case {
     const char* name;
     std::function<void()> arrange;
-    rlim_t sizeLimit;  // 0: none
+    uint64_t sizeLimit;  // 0: none
     bool written;
   };
   const Case cases[] = {
@@ -337,15 +335,11 @@ TEST_F(RendererTest, AScreenshotIsWrittenWholeOrNotAtAllAndNeverThroughALink) {
     std::ofstream(victim, std::ios::trunc) << "keep me";
     c.arrange();
     LogCapture log;
-    rlimit old{};
-    getrlimit(RLIMIT_FSIZE, &old);
-    if (c.sizeLimit) {
-      rlimit small = old;
-      small.rlim_cur = c.sizeLimit;
-      setrlimit(RLIMIT_FSIZE, &small);
+    bool written = false;
+    {
+      porrel::testing::FileSizeLimit limit(c.sizeLimit);
+      written = SaveScreenshot(out.target(), file.string());
     }
-    const bool written = SaveScreenshot(out.target(), file.string());
-    setrlimit(RLIMIT_FSIZE, &old);
     EXPECT_EQ(written, c.written);
     EXPECT_EQ(log.Count(LogLevel::Error), c.written ? 0u : 1u);
     EXPECT_EQ(std::filesystem::exists(file), c.written);
