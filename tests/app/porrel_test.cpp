@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -42,6 +43,12 @@ TEST_F(PorrelTest, AFaultIsOneClearLineAndAFailedExit) {
   fs::create_directories(noScene);
   std::ofstream(noScene / "catalog.json") << R"({"bundles": [], "assets": []})";
   std::ofstream(dataDir() / "plain-file") << "x";
+  // FIFOs that no writer ever opens: reading them must not wait.
+  const fs::path fifoContent = dataDir() / "fifo-content";
+  fs::create_directories(fifoContent);
+  ASSERT_EQ(mkfifo((fifoContent / "catalog.json").c_str(), 0600), 0);
+  const std::string fifoSettings = (dataDir() / "fifo-settings").string();
+  ASSERT_EQ(mkfifo(fifoSettings.c_str(), 0600), 0);
   const std::string missing = (dataDir() / "missing").string();
   const std::string underFile = (dataDir() / "plain-file" / "settings.json").string();
 
@@ -63,6 +70,10 @@ TEST_F(PorrelTest, AFaultIsOneClearLineAndAFailedExit) {
        {"--settings", underFile},
        "cannot write the settings file " + underFile},
       {"a folder for settings", {"--settings", dataDir().string()}, "is a folder"},
+      {"a FIFO for settings",
+       {"--settings", fifoSettings},
+       "cannot read the settings file " + fifoSettings},
+      {"a FIFO as the catalog", {"--content", fifoContent.string()}, "catalog.json"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
