@@ -40,7 +40,7 @@ std::optional<std::string> ReadFileBytes(const std::filesystem::path& file, bool
 
 namespace fs = std::filesystem;
 
-bool WriteFileAtomically(const fs::path& path, std::string_view bytes) {
+bool WriteFileAtomically(const fs::path& path, std::string_view bytes, unsigned mode) {
   // A write past the file-size limit fails with EFBIG instead of ending the process.
   [[maybe_unused]] static const bool sizeSignalIgnored = (std::signal(SIGXFSZ, SIG_IGN), true);
   std::error_code ec;
@@ -49,7 +49,8 @@ bool WriteFileAtomically(const fs::path& path, std::string_view bytes) {
   // Only a file made here is written: a link or anything else planted in its place is removed
   // (not followed), and one planted again in between makes the open fail.
   ::unlink(tmp.c_str());
-  const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                        static_cast<mode_t>(mode));
   if (fd < 0) return false;
   size_t written = 0;
   while (written < bytes.size()) {

@@ -18,6 +18,8 @@ std::optional<std::string> ReadOpenFile(int fd);
 // Writes the whole file or nothing: the bytes go to a fresh "<file>.tmp" (never through a link
 // planted there), are synced, then renamed over the file. False (and the file as it was) when
 // any step fails, a write past the file-size limit included.
-bool WriteFileAtomically(const std::filesystem::path& file, std::string_view bytes);
+// `mode`: the new file's permissions before the umask (private unless said).
+bool WriteFileAtomically(const std::filesystem::path& file, std::string_view bytes,
+                         unsigned mode = 0600);
 
 }  // namespace engine

@@ -83,7 +83,7 @@ bool SaveScreenshot(SDL_Renderer* renderer, const std::string& path) {
     why = IMG_GetError();
   } else if (file.has_parent_path() && !std::filesystem::is_directory(file.parent_path(), ec)) {
     why = "there is no folder " + file.parent_path().string();
-  } else if (!WriteFileAtomically(file, png)) {
+  } else if (!WriteFileAtomically(file, png, 0644)) {
     // As the settings are written: never through a link planted at the temporary name, and on
     // a full disk nothing but the file as it was.
     why = "the file cannot be written";
