@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <optional>
 
 #include "engine/core/application.h"
 #include "engine/core/game_object.h"
@@ -211,7 +212,6 @@ void Renderer::Paint() {
   if (copies_) copies_->NextFrame();
   const SDL_Color clear = ToSdl(clearColor_);
   SDL_SetRenderDrawColor(target_, clear.r, clear.g, clear.b, clear.a);
-  SDL_RenderClear(target_);
   if (software_) {
     // Under an opaque clear every pixel stays opaque, so a pixel written opaque is the same
     // whatever lay below it, its alpha included.
@@ -219,8 +219,18 @@ void Renderer::Paint() {
     if (cull) occlusion_.Begin(l.width, l.height);
     l.steps.resize(l.quads.size());
     for (size_t i = l.quads.size(); i-- > 0;) l.steps[i] = Plan(l.quads[i], cull);
+    // The clear too goes only where what is drawn does not cover.
+    if (!cull) {
+      SDL_RenderClear(target_);
+    } else if (const std::optional<PixelRect> shown =
+                   occlusion_.Uncovered({{0, 0, l.width, l.height}})) {
+      const SDL_Rect bounds = Sdl(*shown);
+      SDL_SetRenderDrawBlendMode(target_, SDL_BLENDMODE_NONE);
+      SDL_RenderFillRect(target_, &bounds);
+    }
     for (size_t i = 0; i < l.quads.size(); ++i) Execute(l.steps[i], l.quads[i]);
   } else {
+    SDL_RenderClear(target_);
     for (const Quad& quad : l.quads) Add(quad.texture, quad.corners);
   }
   Flush();

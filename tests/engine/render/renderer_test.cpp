@@ -190,6 +190,12 @@ TEST_F(RendererTest, WhatCannotShowIsLeftOutAndTheFrameShowsTheSame) {
          AddImage("over", c, {100, 100}, {80, 80}, Color::white())->SetSprite(sprite.get());
        },
        {0, 1}},
+      {"under an opaque image over the whole output, as the clear is",
+       [&](GameObject* c) {
+         AddImage("under", c, {100, 100}, {40, 40}, red);
+         AddImage("over", c, {100, 100}, {kSize, kSize}, blue);
+       },
+       {1, 1}},
       {"under an opaque image, on a clear that is not opaque",
        [&](GameObject* c) {
          AddImage("under", c, {100, 100}, {40, 40}, red);
