@@ -106,7 +106,10 @@ VirtualDisplay::VirtualDisplay(int width, int height) {
   const std::string said = ReadLine(output[0]);
   ::close(output[0]);
   if (pid_ <= 0 || said.empty() || said[0] < '0' || said[0] > '9') {
-    if (pid_ > 0) ::kill(pid_, SIGTERM), ::waitpid(pid_, nullptr, 0);
+    if (pid_ > 0) {
+      ::kill(pid_, SIGTERM);
+      ::waitpid(pid_, nullptr, 0);
+    }
     throw std::runtime_error("Xvfb did not start (xvfb is the Debian package)");
   }
   name_ = ":" + std::to_string(std::stoi(said));

@@ -101,6 +101,8 @@ class Renderer {
   Step Plan(const Quad& quad, bool cull);
   Footprint CopyFootprint(SDL_Texture* texture, const SDL_Rect& from, const SDL_Rect& to);
   void Execute(const Step& step, const Quad& quad);
+  // Adds a quad to the triangles that go out in one call, drawing those before it when its
+  // texture differs.
   void Add(SDL_Texture* texture, const SDL_Vertex (&corners)[4]);
   void Flush();
   void CountCall(SDL_Texture* texture);
