@@ -115,8 +115,9 @@ extern "C" const char* SDL_GetError(void) {
 
 ENGINE_SDL_FORWARD(kImage, SDL_Surface*, IMG_Load_RW, (SDL_RWops * src, int freesrc),
                    (src, freesrc), nullptr)
-ENGINE_SDL_FORWARD(kImage, int, IMG_SavePNG, (SDL_Surface * surface, const char* file),
-                   (surface, file), -1)
+ENGINE_SDL_FORWARD(kImage, int, IMG_SavePNG_RW,
+                   (SDL_Surface * surface, SDL_RWops* dst, int freedst), (surface, dst, freedst),
+                   -1)
 ENGINE_SDL_FORWARD(kMixer, int, Mix_AllocateChannels, (int numchans), (numchans), 0)
 ENGINE_SDL_FORWARD_VOID(kMixer, Mix_ChannelFinished, (void (*channel_finished)(int channel)),
                         (channel_finished))
@@ -135,6 +136,7 @@ ENGINE_SDL_FORWARD(kMixer, int, Mix_QuerySpec, (int* frequency, Uint16* format, 
 ENGINE_SDL_FORWARD(kMixer, Mix_Chunk*, Mix_QuickLoad_RAW, (Uint8 * mem, Uint32 len), (mem, len),
                    nullptr)
 ENGINE_SDL_FORWARD(kMixer, int, Mix_Volume, (int channel, int volume), (channel, volume), 0)
+ENGINE_SDL_FORWARD(kCore, SDL_RWops*, SDL_AllocRW, (), (), nullptr)
 ENGINE_SDL_FORWARD(kCore, int, SDL_AudioStreamAvailable, (SDL_AudioStream * stream), (stream), 0)
 ENGINE_SDL_FORWARD(kCore, int, SDL_AudioStreamFlush, (SDL_AudioStream * stream), (stream), -1)
 ENGINE_SDL_FORWARD(kCore, int, SDL_AudioStreamGet, (SDL_AudioStream * stream, void* buf, int len),
@@ -164,6 +166,7 @@ ENGINE_SDL_FORWARD_VOID(kCore, SDL_DestroyRenderer, (SDL_Renderer * renderer), (
 ENGINE_SDL_FORWARD_VOID(kCore, SDL_DestroyTexture, (SDL_Texture * texture), (texture))
 ENGINE_SDL_FORWARD_VOID(kCore, SDL_DestroyWindow, (SDL_Window * window), (window))
 ENGINE_SDL_FORWARD_VOID(kCore, SDL_FreeAudioStream, (SDL_AudioStream * stream), (stream))
+ENGINE_SDL_FORWARD_VOID(kCore, SDL_FreeRW, (SDL_RWops * area), (area))
 ENGINE_SDL_FORWARD_VOID(kCore, SDL_FreeSurface, (SDL_Surface * surface), (surface))
 ENGINE_SDL_FORWARD(kCore, int, SDL_GetCurrentDisplayMode, (int displayIndex, SDL_DisplayMode* mode),
                    (displayIndex, mode), -1)
