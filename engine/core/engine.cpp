@@ -1,11 +1,8 @@
 #include "engine/core/engine.h"
 
 #include <algorithm>
-#include <chrono>
-#include <condition_variable>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <vector>
 
 #include "engine/core/dispatcher.h"
@@ -51,15 +48,6 @@ std::vector<std::function<void()>>& Resets() {
   return r;
 }
 
-struct Posts {
-  std::mutex mutex;
-  std::condition_variable posted;
-  std::vector<std::function<void()>> queue;
-};
-Posts& GetPosts() {
-  static Posts* p = new Posts();  // threads may post during static teardown
-  return *p;
-}
 }  // namespace
 
 void Time::Advance(float dt) {
@@ -77,37 +65,6 @@ void Time::Reset() {
   timeScale_ = 1;
   time_ = unscaledTime_ = realtime_ = levelLoadTime_ = 0;
   frameCount_ = 0;
-}
-
-void Dispatcher::Post(std::function<void()> work) {
-  Posts& p = GetPosts();
-  {
-    std::lock_guard lock(p.mutex);
-    p.queue.push_back(std::move(work));
-  }
-  p.posted.notify_all();
-}
-
-bool Dispatcher::WaitForPost(std::chrono::milliseconds limit) {
-  Posts& p = GetPosts();
-  std::unique_lock lock(p.mutex);
-  return p.posted.wait_for(lock, limit, [&p] { return !p.queue.empty(); });
-}
-
-void Dispatcher::RunPending() {
-  std::vector<std::function<void()>> batch;
-  {
-    Posts& p = GetPosts();
-    std::lock_guard lock(p.mutex);
-    batch.swap(p.queue);
-  }
-  for (auto& work : batch) World::Guard(nullptr, "dispatched work", work);
-}
-
-void Dispatcher::Clear() {
-  Posts& p = GetPosts();
-  std::lock_guard lock(p.mutex);
-  p.queue.clear();
 }
 
 void Engine::Tick(float dt) {

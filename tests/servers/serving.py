@@ -6,6 +6,7 @@ a test process that dies takes its servers with it.
 """
 
 import argparse
+import http.server
 import signal
 import sys
 import threading
@@ -24,6 +25,17 @@ def wait_for(event, seconds):
     step = 0.05
     while seconds > 0 and not stopping.is_set() and not event.wait(min(step, seconds)):
         seconds -= step
+
+
+class QuietServer(http.server.ThreadingHTTPServer):
+    """A threaded HTTP server on which a client that hangs up is no fault: that is what the
+    tests do to it."""
+
+    daemon_threads = True
+
+    def handle_error(self, request, client_address):
+        if not isinstance(sys.exc_info()[1], ConnectionError):
+            super().handle_error(request, client_address)
 
 
 def arguments(description):
