@@ -6,6 +6,7 @@ a test process that dies takes its servers with it.
 """
 
 import argparse
+import http.server
 import signal
 import sys
 import threading
@@ -17,6 +18,33 @@ stopping = threading.Event()
 def pause(seconds):
     """Waits that long, or less when the server stops meanwhile."""
     stopping.wait(seconds)
+
+
+class Handler(http.server.BaseHTTPRequestHandler):
+    """HTTP/1.1 with keep-alive, quiet, with one way to send a whole answer."""
+
+    protocol_version = "HTTP/1.1"
+
+    def log_message(self, *_):
+        pass
+
+    def send(self, status, body, content_type):
+        self.send_response(status)
+        self.send_header("Content-Type", content_type)
+        self.send_header("Content-Length", str(len(body)))
+        self.end_headers()
+        self.wfile.write(body)
+
+
+class Server(http.server.ThreadingHTTPServer):
+    """One thread a connection, ended with the server."""
+
+    daemon_threads = True
+
+    def handle_error(self, request, client_address):
+        # A client that gives up (a time-out, a cut answer) is what many tests are about.
+        if not isinstance(sys.exc_info()[1], ConnectionError):
+            super().handle_error(request, client_address)
 
 
 def arguments(description):
