@@ -4,8 +4,6 @@
 // the server itself took to answer the status and login requests of that start. And the
 // first_frame program's whole run, beside its bare process start.
 #include <benchmark/benchmark.h>
-#include <curl/curl.h>
-#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -20,6 +18,7 @@
 #include <vector>
 
 #include "app/program_process.h"
+#include "bench/local_peer.h"
 
 namespace {
 namespace fs = std::filesystem;
@@ -27,70 +26,8 @@ using porrel::app::ControlChannel;
 using Json = ControlChannel::Json;
 using Clock = std::chrono::steady_clock;
 
-// The local game server for the whole run: the Python server of tests/servers, on a free
-// loopback port, ended when its standard input closes.
-class LocalServer {
- public:
-  LocalServer() {
-    int input[2], output[2];
-    if (::pipe2(input, O_CLOEXEC) != 0 || ::pipe2(output, O_CLOEXEC) != 0)
-      throw std::runtime_error("no pipes for the game server");
-    porrel::app::ProgramStreams streams;
-    streams.input = input[0];
-    streams.output = output[1];
-    const std::string script = std::string(PORREL_SOURCE_DIR) + "/tests/servers/game_server.py";
-    pid_ =
-        porrel::app::StartProgram(Python(), {"-B", script, "--stop-on-stdin-close"}, streams, {});
-    ::close(input[0]);
-    ::close(output[1]);
-    stop_ = input[1];
-    // It says "PORT n" once it listens.
-    std::string said;
-    char c;
-    while (said.find('\n') == std::string::npos && ::read(output[0], &c, 1) == 1) said += c;
-    ::close(output[0]);
-    if (pid_ <= 0 || said.rfind("PORT ", 0) != 0)
-      throw std::runtime_error("the game server did not start: " + said);
-    url_ = "http://127.0.0.1:" + std::to_string(std::stoi(said.substr(5)));
-  }
-  ~LocalServer() {
-    ::close(stop_);
-    if (pid_ > 0) ::waitpid(pid_, nullptr, 0);
-  }
-
-  const std::string& url() const { return url_; }
-
-  // One request to the server's test endpoints; the body of its answer.
-  std::string Exchange(const std::string& path, const std::string& post = "") const {
-    CURL* curl = curl_easy_init();
-    std::string body;
-    const std::string address = url_ + path;
-    curl_easy_setopt(curl, CURLOPT_URL, address.c_str());
-    curl_easy_setopt(curl, CURLOPT_TIMEOUT, 10L);
-    if (!post.empty()) curl_easy_setopt(curl, CURLOPT_POSTFIELDS, post.c_str());
-    curl_easy_setopt(
-        curl, CURLOPT_WRITEFUNCTION, +[](char* data, size_t, size_t n, void* out) {
-          static_cast<std::string*>(out)->append(data, n);
-          return n;
-        });
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &body);
-    const CURLcode done = curl_easy_perform(curl);
-    curl_easy_cleanup(curl);
-    if (done != CURLE_OK) throw std::runtime_error("the game server did not answer " + path);
-    return body;
-  }
-
- private:
-  // The interpreter that has the server's web framework, as scripts/run picks it.
-  static std::string Python() {
-    return std::system("python3 -c 'import flask' 2>/dev/null") == 0 ? "python3"
-                                                                     : "/usr/bin/python3";
-  }
-
-  pid_t pid_ = -1;
-  int stop_ = -1;
-  std::string url_;
-};
+// The local game server for the whole run.
+using LocalServer = porrel::bench::LocalPeer;
 
 const Json* Shown(const Json& objects, const std::string& part, bool tappable) {
   for (const Json& object : objects["objects"])
@@ -129,7 +66,7 @@ void Quit(ControlChannel& program) {
 
 // Process start to the first frame: the first command is answered in that frame's dispatch.
 void BM_FirstFrame(benchmark::State& state) {
-  LocalServer server;
+  LocalServer server("game_server.py");
   for (auto _ : state) {
     const fs::path data = FreshDataFolder();
     const Clock::time_point started = Clock::now();
@@ -143,7 +80,7 @@ void BM_FirstFrame(benchmark::State& state) {
 BENCHMARK(BM_FirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 
 void BM_ColdStartToHome(benchmark::State& state) {
-  LocalServer server;
+  LocalServer server("game_server.py");
   double statusMs = 0, loginMs = 0;
   for (auto _ : state) {
     const fs::path data = FreshDataFolder();

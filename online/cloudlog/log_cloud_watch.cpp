@@ -176,10 +176,11 @@ LogCloudWatch::Outcome LogCloudWatch::Send(CloudWatchLogsClient& client, const s
     why = "The cloud log shipment used its " + std::to_string(ShipmentLimit().count()) + " seconds";
     return Outcome::Stop;
   };
-  if (SecondsLeft(deadline) == 0) return outOfTime();
+  const int allowed = SecondsLeft(deadline);
+  if (allowed == 0) return outOfTime();
   const std::string group = logGroup.Value();
-  const CloudLogResult result = client.PutLogEvents(group, stream, StoredToken(), line,
-                                                    NowMilliseconds(), SecondsLeft(deadline));
+  const CloudLogResult result =
+      client.PutLogEvents(group, stream, StoredToken(), line, NowMilliseconds(), allowed);
   switch (result.kind) {
     case CloudLogResult::Kind::Completed:
       if (result.status != 200)
@@ -189,7 +190,8 @@ LogCloudWatch::Outcome LogCloudWatch::Send(CloudWatchLogsClient& client, const s
       StoreToken(result.nextSequenceToken, result.refusedTokenLength);
       return Outcome::Done;
     case CloudLogResult::Kind::Failed:
-      if (result.timedOut && SecondsLeft(deadline) == 0) return outOfTime();
+      // A call cut short by what was left of the shipment's time.
+      if (result.timedOut && allowed < CloudWatchLogsClient::kTimeoutSeconds) return outOfTime();
       if (result.unreachable) {
         why = "The cloud log service cannot be reached: " + result.message;
         return Outcome::Stop;
