@@ -129,12 +129,13 @@ void LogCloudWatch::OnEnter() {
   const CloudLogCredentials credentials = CloudLogCredentials::FromSettings();
   const std::string stream = PlayerId();
   const size_t count = messageList.Length();
-  if (!credentials.complete())
+  // Nothing to ship is nothing to say.
+  if (count > 0 && !credentials.complete())
     LogWarning("Cloud log credentials are not set or the region is malformed; " +
                std::to_string(count) + " lines not shipped");
-  else if (stream.empty())
+  else if (count > 0 && stream.empty())
     LogWarning("No logged-in player; " + std::to_string(count) + " lines not shipped");
-  else
+  else if (count > 0)
     Ship(credentials, stream);
   Finish();
 }
