@@ -83,13 +83,14 @@ class Handler(serving.Handler):
         self.send_header("Content-Type", "application/octet-stream")
         self.send_header("Content-Length", str(size))
         self.end_headers()
-        # "cut" sends half and ends; "slow" paces the chunks.
+        # "cut" sends half and ends; "slow" sends a tenth of a second's worth at a time.
         limit = size // 2 if mode == "cut" else size
         rate = fault.get("bytesPerSecond", CHUNK) if mode == "slow" else 0
+        piece = max(1, min(CHUNK, rate // 10)) if rate else CHUNK
         sent = 0
         with open(file, "rb") as f:
             while sent < limit and not serving.stopping.is_set():
-                chunk = f.read(min(CHUNK, limit - sent))
+                chunk = f.read(min(piece, limit - sent))
                 if not chunk:
                     break
                 if mode == "badcrc" and sent + len(chunk) == size:
@@ -97,6 +98,7 @@ class Handler(serving.Handler):
                 self.wfile.write(chunk)
                 sent += len(chunk)
                 if rate:
+                    self.wfile.flush()
                     time.sleep(len(chunk) / rate)
         if sent < size:
             self.wfile.flush()

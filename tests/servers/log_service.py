@@ -24,6 +24,7 @@ signed otherwise, or by an unknown key, is refused as the real service refuses i
                           {"stall": seconds}  no answer for that long, then the connection ends
   GET  /_events?group=G&stream=S   the messages stored in that stream, oldest first
   GET  /_token?group=G&stream=S    the token its next batch must carry (null for none)
+  GET  /_streams?group=G           the names of the group's streams
   GET  /_requests       every call: target, path, body, signatureValid (and why not)
   POST /_sign           {"method", "url", "headers": [[name, value], ...], "body", "time"}:
                         botocore's canonical request and signature for it, with the
@@ -238,6 +239,9 @@ class Handler(serving.Handler):
         if url.path == "/_requests":
             with lock:
                 return self.send(200, calls)
+        if url.path == "/_streams":
+            with lock:
+                return self.send(200, sorted(groups.get(query.get("group", [""])[0], {})))
         if url.path in ("/_events", "/_token"):
             with lock:
                 stream = groups.get(query.get("group", [""])[0], {}).get(

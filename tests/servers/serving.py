@@ -7,6 +7,7 @@ a test process that dies takes its servers with it.
 
 import argparse
 import http.server
+import os
 import signal
 import sys
 import threading
@@ -65,9 +66,13 @@ def run(server, stop_on_stdin_close):
     signal.signal(signal.SIGINT, stop)
     if stop_on_stdin_close:
         def watch():
+            # The descriptor itself, not sys.stdin: a buffered reader still reading at
+            # interpreter shutdown makes it fail.
             try:
-                while sys.stdin.buffer.read(4096):
+                while os.read(0, 4096):
                     pass
+            except OSError:
+                pass
             finally:
                 stop()
         threading.Thread(target=watch, daemon=True).start()
