@@ -320,6 +320,27 @@ TEST_F(ScreenControllerTest, AScreenFromALoadedTemplateGivesItBackOnceWhenItGoes
   EXPECT_EQ(log.Count(engine::LogLevel::Error), 0u);
 }
 
+TEST_F(ScreenControllerTest, AScreenFromABundleIsTheTemplateItHoldsUnderThatName) {
+  LogCapture log;
+  ASSERT_TRUE(engine::Content::Initialize(porrel::testing::SourceDir() / "tests/fixtures/screens"));
+  auto* screen =
+      UIScreenController::CreateScreenFromBundle<RecordingScreen>("screens", "Test Screen");
+  ASSERT_NE(screen, nullptr);
+  EXPECT_NE((*screen)["[Play Btn]"], nullptr);
+  EXPECT_EQ(log.Count(engine::LogLevel::Error), 0u);
+
+  // Another bundle, something that is no template, nothing of that name.
+  for (const auto& [bundle, name] : std::vector<std::pair<std::string, std::string>>{
+           {"elsewhere", "Test Screen"}, {"screens", "Screen Flow"}, {"screens", "Nothing"}}) {
+    EXPECT_EQ(UIScreenController::CreateScreenFromBundle<RecordingScreen>(bundle, name), nullptr);
+    EXPECT_EQ(log.Count("Cannot find screen prefab at " + name + " inside bundle " + bundle), 1u);
+  }
+  screen->Close(true);
+  Frames(1);
+  auto probe = engine::Content::LoadAssetAsync<GameObject>("Test Screen");
+  EXPECT_FALSE(probe.IsDone()) << "the screen gave the template back when it went";
+}
+
 class AbstractScreen : public UIScreenController {
   virtual void Draw() = 0;
 };
