@@ -18,7 +18,6 @@ import json
 import os
 import sys
 import threading
-import time
 import urllib.parse
 
 sys.dont_write_bytecode = True
@@ -99,7 +98,7 @@ class Handler(serving.Handler):
                 sent += len(chunk)
                 if rate:
                     self.wfile.flush()
-                    time.sleep(len(chunk) / rate)
+                    serving.pause(len(chunk) / rate)
         if sent < size:
             self.wfile.flush()
             self.close_connection = True

@@ -334,10 +334,15 @@ TEST_F(ScreenControllerTest, AScreenFromABundleIsTheTemplateItHoldsUnderThatName
     EXPECT_EQ(UIScreenController::CreateScreenFromBundle<RecordingScreen>(bundle, name), nullptr);
     EXPECT_EQ(log.Count("Cannot find screen prefab at " + name + " inside bundle " + bundle), 1u);
   }
+  // The screen holds its template while it lives, and gives it back when it goes.
+  auto probe = engine::Content::LoadAssetAsync<GameObject>("Test Screen");
+  engine::Ref<GameObject> loaded = probe.WaitForCompletion();
+  engine::Content::Release(probe);
+  Frames(1);
+  EXPECT_TRUE(loaded) << "held while the screen lives";
   screen->Close(true);
   Frames(1);
-  auto probe = engine::Content::LoadAssetAsync<GameObject>("Test Screen");
-  EXPECT_FALSE(probe.IsDone()) << "the screen gave the template back when it went";
+  EXPECT_FALSE(loaded) << "given back with the screen";
 }
 
 class AbstractScreen : public UIScreenController {
