@@ -18,7 +18,7 @@
 #include <thread>
 
 #include "assets/remote/s3_bundle_provider.h"
-#include "bench/local_peer.h"
+#include "bench/peers.h"
 #include "engine/assets/assets.h"
 #include "engine/content/content.h"
 #include "engine/core/engine.h"
@@ -104,12 +104,12 @@ void RunUntil(const std::function<bool()>& done) {
 // Runs `prepare` and then `download` once per iteration against the bundle server, and reports
 // the highest peak of the resident set above its level before `download`.
 double MeasurePeak(benchmark::State& state,
-                   const std::function<void(const porrel::bench::LocalPeer&)>& prepare,
-                   const std::function<void(const porrel::bench::LocalPeer&)>& download) {
+                   const std::function<void(const porrel::bench::LocalServer&)>& prepare,
+                   const std::function<void(const porrel::bench::LocalServer&)>& download) {
   engine::Log::SetConsoleEnabled(false);
   Served& served = TheBundle();
-  porrel::bench::LocalPeer server("bundle_server.py",
-                                  {"--root", (served.root / "served").string()});
+  porrel::bench::LocalServer server("bundle_server.py",
+                                    {"--root", (served.root / "served").string()});
   double peakAbove = 0;
   for (auto _ : state) {
     engine::Engine::Reset();
@@ -128,7 +128,7 @@ double MeasurePeak(benchmark::State& state,
 void BM_RemoteBundleThroughTheProvider(benchmark::State& state) {
   const Served& served = TheBundle();
   const fs::path content = served.root / "content", cache = served.root / "cache";
-  auto prepare = [&](const porrel::bench::LocalPeer& server) {
+  auto prepare = [&](const porrel::bench::LocalServer& server) {
     fs::remove_all(content);
     fs::remove_all(cache);
     fs::create_directories(content);
@@ -147,7 +147,7 @@ void BM_RemoteBundleThroughTheProvider(benchmark::State& state) {
     if (!engine::Content::Initialize(content, cache)) throw std::runtime_error("no catalog");
     engine::GameObject::Create("Bundles")->AddComponent<Tovrin::AddS3BundleProvider>();
   };
-  auto download = [](const porrel::bench::LocalPeer&) {
+  auto download = [](const porrel::bench::LocalServer&) {
     auto probe = engine::Content::LoadAssetAsync<engine::TextAsset>("Probe");
     RunUntil([&] { return probe.IsDone(); });
     if (probe.Status() != engine::AsyncOperationStatus::Succeeded)
@@ -161,10 +161,10 @@ BENCHMARK(BM_RemoteBundleThroughTheProvider)->Unit(benchmark::kMillisecond)->Ite
 
 // The peer: one request that holds the whole body in memory.
 void BM_RemoteBundleHeldInMemory(benchmark::State& state) {
-  auto prepare = [](const porrel::bench::LocalPeer&) {
+  auto prepare = [](const porrel::bench::LocalServer&) {
     engine::WebRequest::SetMaxResponseBytes(kBundleBytes * 2);
   };
-  auto download = [](const porrel::bench::LocalPeer& server) {
+  auto download = [](const porrel::bench::LocalServer& server) {
     engine::WebRequest request = engine::WebRequest::Get(server.url() + "/big.zip");
     if (request.SendBlocking() != engine::WebRequestResult::Success)
       throw std::runtime_error(request.error());

@@ -2,46 +2,29 @@
 // its first frame, and the cold start from process start to the home screen's first frame, with
 // the guest login tapped as soon as the login screen takes it. Beside the cold start, the time
 // the server itself took to answer the status and login requests of that start. And the
-// first_frame program's whole run, beside its bare process start.
+// first_frame program's whole run, beside its bare process start; the program's own headless
+// run of one frame, beside a bare hello program.
 #include <benchmark/benchmark.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
-#include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <optional>
-#include <stdexcept>
 #include <string>
-#include <variant>
 #include <vector>
 
 #include "app/program_process.h"
-#include "bench/local_peer.h"
+#include "bench/peers.h"
 
 namespace {
 namespace fs = std::filesystem;
 using porrel::app::ControlChannel;
 using Json = ControlChannel::Json;
 using Clock = std::chrono::steady_clock;
-
-// The local game server for the whole run.
-using LocalServer = porrel::bench::LocalPeer;
-
-const Json* Shown(const Json& objects, const std::string& part, bool tappable) {
-  for (const Json& object : objects["objects"])
-    if (object.value("path", "").find(part) != std::string::npos &&
-        (!tappable || object.value("interactable", false)))
-      return &object;
-  return nullptr;
-}
-
-Json Ask(ControlChannel& program, const std::string& command) {
-  std::variant<Json, std::string> answer = program.Ask(command, std::chrono::seconds(30));
-  if (const std::string* why = std::get_if<std::string>(&answer)) throw std::runtime_error(*why);
-  return std::get<Json>(std::move(answer));
-}
+using porrel::bench::Ask;
+using porrel::bench::LocalServer;
+using porrel::bench::Shown;
 
 // The data folder of one start, made empty: a first start, with no settings kept.
 fs::path FreshDataFolder() {
@@ -66,7 +49,7 @@ void Quit(ControlChannel& program) {
 
 // Process start to the first frame: the first command is answered in that frame's dispatch.
 void BM_FirstFrame(benchmark::State& state) {
-  LocalServer server("game_server.py");
+  LocalServer server;
   for (auto _ : state) {
     const fs::path data = FreshDataFolder();
     const Clock::time_point started = Clock::now();
@@ -80,7 +63,7 @@ void BM_FirstFrame(benchmark::State& state) {
 BENCHMARK(BM_FirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 
 void BM_ColdStartToHome(benchmark::State& state) {
-  LocalServer server("game_server.py");
+  LocalServer server;
   double statusMs = 0, loginMs = 0;
   for (auto _ : state) {
     const fs::path data = FreshDataFolder();
@@ -111,26 +94,42 @@ void BM_ColdStartToHome(benchmark::State& state) {
 }
 BENCHMARK(BM_ColdStartToHome)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 
-// One run of the first_frame program: the sample content, the game scene and one frame, no
-// window, no server. Each repetition is one run; the median of 20 is the figure.
-void RunFirstFrame(benchmark::State& state, std::vector<std::string> args) {
+// One run of a program from its start to its exit. Each repetition is one run; the median of
+// 20 is the figure.
+void RunToExit(benchmark::State& state, const std::string& program,
+               const std::vector<std::string>& args,
+               const std::vector<std::string>& environment = {}) {
   porrel::app::ProgramStreams quiet;
   quiet.outputFile = quiet.errorFile = "/dev/null";
   for (auto _ : state) {
     const Clock::time_point started = Clock::now();
-    const pid_t pid = porrel::app::StartProgram(PORREL_FIRST_FRAME, args, quiet, {});
+    const pid_t pid = porrel::app::StartProgram(program, args, quiet, environment);
     int status = -1;
     if (pid <= 0 || ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status) ||
         WEXITSTATUS(status) != 0) {
-      state.SkipWithError("first_frame did not exit 0");
+      state.SkipWithError((program + " did not exit 0").c_str());
       return;
     }
     state.SetIterationTime(std::chrono::duration<double>(Clock::now() - started).count());
   }
 }
-void BM_GameFirstFrame(benchmark::State& state) { RunFirstFrame(state, {}); }
+// The first_frame program: the sample content, the game scene and one frame, no window, no
+// server.
+void BM_GameFirstFrame(benchmark::State& state) { RunToExit(state, PORREL_FIRST_FRAME, {}); }
 // The same program ending as its main begins: what starting any process of it costs.
-void BM_GameProcessStart(benchmark::State& state) { RunFirstFrame(state, {"--at-main"}); }
+void BM_GameProcessStart(benchmark::State& state) {
+  RunToExit(state, PORREL_FIRST_FRAME, {"--at-main"});
+}
+// The program itself, headless, for one frame (with a data folder of its own, no server).
+void BM_HeadlessOneFrame(benchmark::State& state) {
+  const fs::path data = FreshDataFolder();
+  RunToExit(state, PORREL_PROGRAM,
+            {"--headless", "--frames", "1", "--settings", (data / "settings.json").string()},
+            {"XDG_DATA_HOME=" + data.string()});
+  fs::remove_all(data);
+}
+// Its peer: a bare hello program.
+void BM_HelloProcess(benchmark::State& state) { RunToExit(state, PORREL_HELLO, {}); }
 BENCHMARK(BM_GameFirstFrame)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
@@ -138,6 +137,18 @@ BENCHMARK(BM_GameFirstFrame)
     ->Repetitions(20)
     ->ReportAggregatesOnly(true);
 BENCHMARK(BM_GameProcessStart)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(20)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_HeadlessOneFrame)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(20)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_HelloProcess)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1)

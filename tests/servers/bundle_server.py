@@ -110,7 +110,7 @@ def main():
     parser.add_argument("--root", required=True, help="the folder whose files are served")
     args = parser.parse_args()
     Handler.root = args.root
-    serving.run(serving.Server(("127.0.0.1", args.port), Handler), args.stop_on_stdin_close)
+    serving.run(serving.QuietServer(("127.0.0.1", args.port), Handler), args.stop_on_stdin_close)
 
 
 if __name__ == "__main__":

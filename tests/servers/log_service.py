@@ -333,7 +333,7 @@ def main():
     args = parser.parse_args()
     for name in args.group:
         groups[name] = {}
-    serving.run(serving.Server(("127.0.0.1", args.port), Handler), args.stop_on_stdin_close)
+    serving.run(serving.QuietServer(("127.0.0.1", args.port), Handler), args.stop_on_stdin_close)
 
 
 if __name__ == "__main__":

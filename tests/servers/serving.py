@@ -37,13 +37,13 @@ class Handler(http.server.BaseHTTPRequestHandler):
         self.wfile.write(body)
 
 
-class Server(http.server.ThreadingHTTPServer):
-    """One thread a connection, ended with the server."""
+class QuietServer(http.server.ThreadingHTTPServer):
+    """A threaded HTTP server on which a client that hangs up is no fault: that is what the
+    tests do to it."""
 
     daemon_threads = True
 
     def handle_error(self, request, client_address):
-        # A client that gives up (a time-out, a cut answer) is what many tests are about.
         if not isinstance(sys.exc_info()[1], ConnectionError):
             super().handle_error(request, client_address)
 
