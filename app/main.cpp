@@ -24,6 +24,7 @@
 #include "engine/core/random.h"
 #include "engine/core/scene.h"
 #include "engine/core/settings.h"
+#include "online/cloudlog/session_log.h"
 
 namespace porrel::app {
 namespace {
@@ -72,14 +73,17 @@ std::optional<std::string> Start(const Options& options, Console& console) {
     engine::SystemRandom::SetPlatformSeed(*options.seed);
     engine::Log::Info("Random draws seeded with " + std::to_string(*options.seed));
   }
+  SetCatalogVariables();
 
   std::error_code ec;
   if (!fs::is_directory(options.content, ec))
     return "no content folder at " + options.content.string();
   engine::Application::SetContentPath(options.content);
   engine::Log::Info("Content from " + options.content.string());
-  if (auto error = Step(console, "cannot read the content in " + options.content.string(),
-                        [&] { return engine::Content::Initialize(options.content); }))
+  if (auto error = Step(console, "cannot read the content in " + options.content.string(), [&] {
+        return engine::Content::Initialize(options.content, {},
+                                           options.catalog.value_or(fs::path()));
+      }))
     return error;
   return Step(console, "cannot open \"Splash Scene\" of " + options.content.string(),
               [] { return engine::SceneManager::LoadScene("Splash Scene"); });
@@ -122,6 +126,8 @@ int Main(int argc, const char* const* argv) {
     return 0;
   }
   Console console(options.verbose);
+  // The session's lines, from the first, for the cloud log.
+  Porrel::SessionLog::Start();
   if (const std::optional<std::string> error = Start(options, console)) {
     Console::Say(*error);
     return 1;
