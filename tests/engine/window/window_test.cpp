@@ -228,7 +228,7 @@ TEST_F(WindowTest, FocusMinimisingAndClosingReachTheApplication) {
 
 TEST_F(WindowTest, TheScreenAndRootCanvasesFollowTheWindowSize) {
   SDL_SetWindowSize(window->sdlWindow(), 300, 200);
-  ASSERT_TRUE(RunUntil([&] { return window->PumpEvents() && Screen::width() == 300; }, 5));
+  ASSERT_TRUE(RunUntil([&] { return window->PumpEvents() && Screen::width() == 300; }));
   Frames(1);  // root canvases fit the screen in the layout phase
   EXPECT_EQ(Screen::width(), 300);
   EXPECT_EQ(Screen::height(), 200);
