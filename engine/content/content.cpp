@@ -137,7 +137,7 @@ struct Download {
   bool started = false;
 };
 
-void SweepDestroyed() {
+void ReleaseDestroyedCopies() {
   auto& s = GlobalContent();
   std::vector<AsyncOperationHandle<>> freed;
   for (auto& t : s.instances)
@@ -192,9 +192,7 @@ void ResetContent() {
   s.providers.push_back(std::make_unique<LocalBundleProvider>());
 }
 
-[[maybe_unused]] const bool hooked = [] {
-  Engine::AddPhaseHook(Phase::Dispatch, PhaseHookOrder::kContent, RunDeferred);
-  Engine::AddPhaseHook(Phase::Destroy, PhaseHookOrder::kContent, SweepDestroyed);
+[[maybe_unused]] const bool sceneSourceSet = [] {
   SceneManager::SetSceneSource(BuildSceneFromContent);
   return true;
 }();
@@ -223,6 +221,13 @@ bool Content::Initialize(std::filesystem::path contentRoot, std::filesystem::pat
   s.cacheRoot =
       cacheRoot.empty() ? Application::persistentDataPath() / "ContentCache" : std::move(cacheRoot);
   return true;
+}
+
+void Content::Dispatch() { RunDeferred(); }
+
+void Content::SweepDestroyed() {
+  ReleaseDestroyedCopies();
+  SweepDataAssetCopies();
 }
 
 bool Content::IsInitialized() { return GlobalContent().catalog.has_value(); }

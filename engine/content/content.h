@@ -87,6 +87,12 @@ class Content {
   // loads stay). Scenes of the catalog and scenes registered in code both load this way.
   static AsyncOperationHandle<SceneInstance> LoadSceneAsync(std::string_view name);
 
+  // The content system's share of the frame (Engine::Tick). Dispatch runs the loads and
+  // completions that are due; SweepDestroyed, in the destroy phase, gives back the templates
+  // of copies destroyed in this frame and frees the destroyed data-asset copies.
+  static void Dispatch();
+  static void SweepDestroyed();
+
  private:
   friend class AssetReference;
   static AsyncOperationHandle<> LoadAsset(std::string_view address, TypeTest test,

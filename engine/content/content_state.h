@@ -133,8 +133,10 @@ ContentState& GlobalContent();
 
 // Runs work in the dispatch phase of the next frame.
 void RunNextFrame(std::function<void()> work);
-// Runs the work due from earlier frames; the content system's dispatch hook.
+// Runs the work due from earlier frames; the content system's share of the dispatch.
 void RunDeferred();
+// Frees the data-asset copies destroyed since the last sweep, disabling each first.
+void SweepDataAssetCopies();
 
 // Wraps work so that it does nothing once the content system has been reset since.
 template <class F>

@@ -1,7 +1,8 @@
 #pragma once
 
 // The engine's own state: scenes, the frame's lists and pending destructions. Internal to the
-// core; the rest of the project goes through GameObject, SceneManager and Engine.
+// core and the frame (engine/frame); the rest of the project goes through GameObject,
+// SceneManager and Engine.
 
 #include <functional>
 #include <memory>
@@ -14,6 +15,12 @@
 #include "engine/core/scene.h"
 
 namespace engine {
+
+namespace detail {
+// Runs the hooks added to the phase (Engine::AddPhaseHook), in their order; the frame calls it
+// after the engine's own work of each phase.
+void RunPhaseHooks(Phase phase);
+}  // namespace detail
 
 class World {
  public:

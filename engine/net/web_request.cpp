@@ -458,9 +458,7 @@ class Transfers {
     Finish(s);
   }
 
-  Transfers() {
-    Engine::AddPhaseHook(Phase::Dispatch, PhaseHookOrder::kNetwork, [this] { Poll(); });
-  }
+  Transfers() = default;
 
   void Perform() {
     int running = 0;
@@ -504,9 +502,6 @@ class Transfers {
   std::vector<StatePtr> delivering_;  // due in the frame being delivered
 };
 
-// The dispatch hook exists from start-up, like the other phases' machinery.
-[[maybe_unused]] const bool transfersReady = (Transfers::Get(), true);
-
 void ResetNet() {
   Transfers::Get().DropAll();
   Config() = NetSettings{};
@@ -519,6 +514,8 @@ bool IsHeaderNameChar(unsigned char c) {
 }
 
 }  // namespace
+
+void WebRequest::DeliverFinished() { Transfers::Get().Poll(); }
 
 WebRequest::WebRequest(std::shared_ptr<State> state) : state_(std::move(state)) {
   state_->owner = this;

@@ -513,6 +513,7 @@ TEST_F(LifecycleTest, ResetDestroysEverythingWithHooks) {
 }
 
 TEST_F(LifecycleTest, PhaseHooksRunByTheirOrderKeyAndMayRemoveEachOther) {
+  constexpr int kEarly = 200, kFirst = 100;  // both before PhaseHookOrder::kDefault
   std::vector<uint64_t> added;
   auto add = [&](const char* name, std::optional<int> order) {
     auto note = [name] { calls().push_back(name); };
@@ -520,9 +521,9 @@ TEST_F(LifecycleTest, PhaseHooksRunByTheirOrderKeyAndMayRemoveEachOther) {
                           : Engine::AddPhaseHook(Phase::Render, note));
   };
   add("default", std::nullopt);
-  add("late", PhaseHookOrder::kTasks + 1);
-  add("early", PhaseHookOrder::kTasks);
-  add("early too", PhaseHookOrder::kTasks);
+  add("late", kEarly + 1);
+  add("early", kEarly);
+  add("early too", kEarly);
   Engine::Tick(0.1f);
   EXPECT_EQ(Take(), (Calls{"early", "early too", "late", "default"}))
       << "lower keys first, equal keys in the order added, no key after the engine's own";
@@ -530,7 +531,7 @@ TEST_F(LifecycleTest, PhaseHooksRunByTheirOrderKeyAndMayRemoveEachOther) {
   // The first hook of the pass removes a later one and itself: neither runs afterwards.
   const uint64_t late = added[1];
   uint64_t first = 0;
-  first = Engine::AddPhaseHook(Phase::Render, PhaseHookOrder::kInput, [&] {
+  first = Engine::AddPhaseHook(Phase::Render, kFirst, [&] {
     calls().push_back("remover");
     Engine::RemovePhaseHook(late);
     Engine::RemovePhaseHook(first);
