@@ -1,11 +1,13 @@
-// Starting the program, headless, against the local game server on loopback: process start to
-// its first frame, and the cold start from process start to the home screen's first frame, with
-// the guest login tapped as soon as the login screen takes it. Beside the cold start, the time
-// the server itself took to answer the status and login requests of that start. And the
-// first_frame program's whole run, beside its bare process start.
+// Starting the program against the local game server on loopback: process start to its first
+// frame, headless, and the cold start from process start to the home screen's first frame, with
+// the guest login tapped once as soon as the login screen takes it, headless and in the window
+// (on a virtual display of its own). Beside the cold start, the time the server itself took to
+// answer the status and login requests of that start. And the first_frame program's whole run,
+// beside its bare process start.
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -115,11 +117,51 @@ fs::path FreshDataFolder() {
   return data;
 }
 
-ControlChannel StartHeadless(const LocalServer& server, const fs::path& data) {
-  return ControlChannel::Start(
-      PORREL_PROGRAM,
-      {"--headless", "--server", server.url(), "--settings", (data / "settings.json").string()},
-      data / "stderr.txt", {"XDG_DATA_HOME=" + data.string(), "SDL_AUDIODRIVER=dummy"});
+// A virtual X display for the window, ended with the benchmark: Xvfb picks a free display and
+// says its number.
+class VirtualDisplay {
+ public:
+  VirtualDisplay() {
+    int output[2];
+    if (::pipe2(output, O_CLOEXEC) != 0) throw std::runtime_error("no pipe for Xvfb");
+    porrel::app::ProgramStreams streams;
+    streams.output = output[1];
+    streams.errorFile = "/dev/null";
+    pid_ = porrel::app::StartProgram(
+        "Xvfb", {"-displayfd", "1", "-screen", "0", "1080x1920x24", "-nolisten", "tcp"}, streams,
+        {});
+    ::close(output[1]);
+    std::string said;
+    char c;
+    while (said.find('\n') == std::string::npos && ::read(output[0], &c, 1) == 1) said += c;
+    ::close(output[0]);
+    if (pid_ <= 0 || said.empty()) throw std::runtime_error("Xvfb did not start");
+    display_ = ":" + said.substr(0, said.find('\n'));
+  }
+  ~VirtualDisplay() {
+    if (pid_ <= 0) return;
+    ::kill(pid_, SIGTERM);
+    ::waitpid(pid_, nullptr, 0);
+  }
+  const std::string& name() const { return display_; }
+
+ private:
+  pid_t pid_ = -1;
+  std::string display_;
+};
+
+// The program against the server, headless, or in the window on the display given.
+ControlChannel StartProgram(const LocalServer& server, const fs::path& data,
+                            const std::optional<std::string>& display = std::nullopt) {
+  std::vector<std::string> args = {"--server", server.url(), "--settings",
+                                   (data / "settings.json").string()};
+  std::vector<std::string> environment = {"XDG_DATA_HOME=" + data.string(),
+                                          "SDL_AUDIODRIVER=dummy"};
+  if (display)
+    environment.push_back("DISPLAY=" + *display);
+  else
+    args.insert(args.begin(), "--headless");
+  return ControlChannel::Start(PORREL_PROGRAM, args, data / "stderr.txt", environment);
 }
 
 void Quit(ControlChannel& program) {
@@ -133,7 +175,7 @@ void BM_FirstFrame(benchmark::State& state) {
   for (auto _ : state) {
     const fs::path data = FreshDataFolder();
     const Clock::time_point started = Clock::now();
-    ControlChannel program = StartHeadless(server, data);
+    ControlChannel program = StartProgram(server, data);
     Ask(program, "objects");
     state.SetIterationTime(std::chrono::duration<double>(Clock::now() - started).count());
     Quit(program);
@@ -142,21 +184,26 @@ void BM_FirstFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_FirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 
-void BM_ColdStartToHome(benchmark::State& state) {
+// Process start to the first answer that lists the home screen; the guest button is tapped once,
+// as soon as the login screen takes taps.
+void ColdStartToHome(benchmark::State& state, const std::optional<std::string>& display) {
   LocalServer server;
   double statusMs = 0, loginMs = 0;
   for (auto _ : state) {
     const fs::path data = FreshDataFolder();
     server.Exchange("/_control", R"({"clearRequests": true})");
     const Clock::time_point started = Clock::now();
-    ControlChannel program = StartHeadless(server, data);
+    ControlChannel program = StartProgram(server, data, display);
     std::optional<Clock::time_point> home;
+    bool tapped = false;
     while (!home) {
       const Json objects = Ask(program, "objects");
       if (Shown(objects, "Home Screen/", false)) {
         home = Clock::now();
-      } else if (const Json* guest = Shown(objects, "Login Screen/[Guest Login Btn]", true)) {
+      } else if (const Json* guest = Shown(objects, "Login Screen/[Guest Login Btn]", true);
+                 guest && !tapped) {
         Ask(program, "tap " + (*guest)["x"].dump() + " " + (*guest)["y"].dump());
+        tapped = true;
       }
     }
     state.SetIterationTime(std::chrono::duration<double>(*home - started).count());
@@ -172,7 +219,26 @@ void BM_ColdStartToHome(benchmark::State& state) {
   state.counters["server_status_ms"] = statusMs / runs;
   state.counters["server_login_ms"] = loginMs / runs;
 }
-BENCHMARK(BM_ColdStartToHome)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+
+void BM_ColdStartToHome(benchmark::State& state) { ColdStartToHome(state, std::nullopt); }
+// The same in the window, on a virtual display started once for all the runs.
+void BM_ColdStartToHomeInWindow(benchmark::State& state) {
+  static VirtualDisplay display;
+  ColdStartToHome(state, display.name());
+}
+// Each repetition is one start; the median of 10 is the figure.
+BENCHMARK(BM_ColdStartToHome)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(10)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_ColdStartToHomeInWindow)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(10)
+    ->ReportAggregatesOnly(true);
 
 // One run of the first_frame program: the sample content, the game scene and one frame, no
 // window, no server. Each repetition is one run; the median of 20 is the figure.

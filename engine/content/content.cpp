@@ -32,7 +32,7 @@ OperationPtr FailLater(OperationPtr op, std::string message) {
       o->Finish(AsyncOperationStatus::Failed, message);
   };
   op->wait = finish;
-  RunNextFrame(finish);
+  RunInDispatch(finish);
   return op;
 }
 
@@ -61,7 +61,7 @@ void EndStart(const OperationPtr& op, Claimed& c, const std::function<void()>& f
   c.starting = false;
   if (c.claims.waiting > 0) return;
   op->wait = finish;
-  RunNextFrame(finish);
+  RunInDispatch(finish);
 }
 
 // One operation over assets: done when every one is.
@@ -352,7 +352,7 @@ AsyncOperationHandle<int64_t> Content::GetDownloadSizeAsync(std::vector<std::str
     o->Finish(AsyncOperationStatus::Succeeded);
   });
   op->wait = measure;
-  RunNextFrame(measure);
+  RunInDispatch(measure);
   return AsyncOperationHandle<int64_t>(op);
 }
 
@@ -425,7 +425,7 @@ AsyncOperationHandle<> Content::DownloadDependenciesAsync(std::vector<std::strin
     start();
     EndStart(op, d->held, finish);
   } else {
-    RunNextFrame(start);
+    RunInDispatch(start);
   }
   return AsyncOperationHandle<>(op);
 }
@@ -468,7 +468,7 @@ AsyncOperationHandle<SceneInstance> Content::LoadSceneAsync(std::string_view nam
     o->Finish(AsyncOperationStatus::Succeeded);
   };
   op->wait = load;
-  RunNextFrame(load);
+  RunInDispatch(load);
   return AsyncOperationHandle<SceneInstance>(op);
 }
 

@@ -1,5 +1,7 @@
 #include "engine/flow/action.h"
 
+#include <utility>
+
 #include "engine/core/log.h"
 #include "engine/flow/fsm.h"
 
@@ -24,6 +26,19 @@ void FsmStateAction::SendEvent(FsmEvent* event, const ActivationToken& token) {
 }
 
 FsmHandle FsmStateAction::Graph() const { return fsm_ ? fsm_->Handle() : FsmHandle(); }
+
+FsmStateAction::AnswerPass::AnswerPass(engine::Fsm* fsm) : fsm_(fsm) { ++fsm_->busy_; }
+
+FsmStateAction::AnswerPass::~AnswerPass() {
+  if (fsm_) --fsm_->busy_;
+}
+
+void FsmStateAction::AnswerPass::End() {
+  engine::Fsm* fsm = std::exchange(fsm_, nullptr);
+  if (--fsm->busy_ > 0) return;  // inside another pass, which handles it when it ends
+  fsm->CheckFinished();
+  fsm->Pump();
+}
 
 void FsmHandle::SendEvent(FsmEvent* event) const {
   if (engine::Fsm* fsm = get()) fsm->Event(event);

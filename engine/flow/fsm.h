@@ -89,6 +89,7 @@ class Fsm {
 
  private:
   friend class FlowGraphAsset;
+  friend class FsmStateAction::AnswerPass;
   Fsm() = default;
   struct Queued {
     FsmEvent* event;

@@ -45,6 +45,11 @@ void Engine::Tick(float dt) {
   TaskScheduler::RunTasksPhase();
   detail::RunPhaseHooks(Phase::Tasks);
 
+  // The loads that the frame's own steps asked for (a reply that a task awaited opens the next
+  // screen) complete in this frame too, never inside the call that asked.
+  w.phase = Phase::Dispatch;
+  Content::Dispatch();
+
   w.phase = Phase::Tweens;
   Tweens::AdvanceAll();
   detail::RunPhaseHooks(Phase::Tweens);

@@ -405,7 +405,10 @@ class Transfers {
     }
     Open(s);
     // The request goes out now, so that its answer can be read in the next frame's dispatch
-    // rather than a frame later; it is still delivered no earlier than that.
+    // rather than a frame later; it is still delivered no earlier than that. The first pass
+    // starts a new connection, the second (a loopback or nearby host has answered the connect
+    // by then) writes the request on it.
+    Perform();
     Perform();
   }
 

@@ -100,19 +100,25 @@ class SendOnEnter : public FsmStateAction {
   }
 };
 
-// Finishes at once; its answer comes later from a callback, as a reply would.
+// Finishes at once, or with `finishInAnswer` in its answer, which comes later from a callback,
+// as a reply would.
 class StartWork : public FsmStateAction {
  public:
   FsmEvent* done = nullptr;
   bool guarded = false;
+  bool finishInAnswer = false;
   template <class V>
   void VisitFields(V& v) {
     v("done", done);
     v("guarded", guarded);
+    v("finishInAnswer", finishInAnswer);
   }
   void OnEnter() override {
-    Finish();
-    auto answer = [this] { SendEvent(done); };
+    if (!finishInAnswer) Finish();
+    auto answer = [this] {
+      if (finishInAnswer) Finish();
+      SendEvent(done);
+    };
     if (guarded)
       Pending().push_back(Guard(answer));
     else
@@ -267,6 +273,39 @@ TEST_F(FlowTest, AnAnswerFromACallbackIsDroppedOnceItsStateWasLeft) {
   copy->Event("LEAVE");
   Pending().back()();
   EXPECT_EQ(copy->ActiveStateName(), "Away");
+}
+
+TEST_F(FlowTest, AGuardedAnswerThatFinishesItsStateMovesTheGraphOnInTheSameCall) {
+  struct Case {
+    const char* name;
+    const char* done;  // the event the answer sends, as the graph file gives it
+    const char* after;
+  };
+  const Case cases[] = {
+      {"finished only: FINISHED is taken at once, not in the next update", "null", "Done"},
+      {"finished and an event: the event goes first, as it would in a pass", "\"ANSWER\"",
+       "Answered"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Pending().clear();
+    auto graph = FlowGraphAsset::FromText(
+        std::string(R"({"start": "Waiting", "events": ["ANSWER"], "states": [
+          {"name": "Waiting", "actions": [{"type": "Tests.StartWork", "fields":
+            {"guarded": true, "finishInAnswer": true, "done": )") +
+            c.done + R"(}}],
+           "transitions": [{"event": "FINISHED", "to": "Done"},
+                           {"event": "ANSWER", "to": "Answered"}]},
+          {"name": "Done"}, {"name": "Answered"}]})",
+        "await.graph.json");
+    ASSERT_NE(graph, nullptr);
+    auto copy = engine::Fsm::Create(*graph, nullptr);
+    copy->Start();
+    ASSERT_EQ(copy->ActiveStateName(), "Waiting");
+    ASSERT_EQ(Pending().size(), 1u);
+    Pending()[0]();
+    EXPECT_EQ(copy->ActiveStateName(), c.after);
+  }
 }
 
 TEST_F(FlowTest, AGraphHandleReachesTheGraphInAnyStateUntilItIsGone) {
