@@ -45,6 +45,12 @@ class World {
 
   // Frame phases
   void RunStarts();
+  // Where the start queue ends now, and the start step of every component queued after it:
+  // what a dispatch made starts before the frame draws it. What those starts make starts too,
+  // up to kMaxArrivalStartRounds rounds; the rest waits for the next frame's start phase.
+  size_t StartMark() const { return startQueue_.size(); }
+  void RunStartsSince(size_t mark);
+  static constexpr int kMaxArrivalStartRounds = 8;
   void RunUpdates();
   void RunLateUpdates();
   void RunDestroys();
@@ -68,6 +74,7 @@ class World {
   Phase phase = Phase::Time;
 
  private:
+  void StartNow(Component* c);
   static void RunEach(const std::vector<Component*>& list,
                       detail::HookRun detail::TypeHookRuns::*run);
   void DestroyNow(GameObject* go);

@@ -28,12 +28,16 @@ void Engine::Tick(float dt) {
   detail::RunPhaseHooks(Phase::Time);
 
   w.phase = Phase::Dispatch;
+  size_t arrivals = w.StartMark();
   Dispatcher::RunPending();       // work that other threads handed over
   WebRequest::DeliverFinished();  // before the content, so that a download finished now
   Content::Dispatch();            // completes its load in this frame
   detail::RunPhaseHooks(Phase::Dispatch);
 
+  // What the dispatch made (a screen from a loaded template) starts now, before anything draws
+  // it; the rest starts in the first frame after it became enabled.
   w.phase = Phase::Start;
+  w.RunStartsSince(arrivals);
   w.RunStarts();
   detail::RunPhaseHooks(Phase::Start);
 
@@ -46,9 +50,13 @@ void Engine::Tick(float dt) {
   detail::RunPhaseHooks(Phase::Tasks);
 
   // The loads that the frame's own steps asked for (a reply that a task awaited opens the next
-  // screen) complete in this frame too, never inside the call that asked.
+  // screen) complete in this frame too, never inside the call that asked, and what they make
+  // starts before it is drawn.
   w.phase = Phase::Dispatch;
+  arrivals = w.StartMark();
   Content::Dispatch();
+  w.phase = Phase::Start;
+  w.RunStartsSince(arrivals);
 
   w.phase = Phase::Tweens;
   Tweens::AdvanceAll();

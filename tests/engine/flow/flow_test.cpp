@@ -223,11 +223,11 @@ TEST_F(FlowTest, AThreeStateGraphFinishesRepeatsEveryFrameAndHandlesEventsAfterT
   ASSERT_EQ(made.Status(), AsyncOperationStatus::Succeeded);
   engine::Fsm* fsm = made.Result()->GetComponent<FlowGraph>()->Fsm();
   ASSERT_NE(fsm, nullptr);
-  EXPECT_FALSE(fsm->IsRunning()) << "the graph starts before its object's first frame";
+  // Made by the frame's dispatch, the object starts in that frame, before its first update:
+  // Prepare finishes at once and FINISHED takes the graph to Count, which counts every frame.
+  EXPECT_TRUE(fsm->IsRunning()) << "the graph starts before its object's first frame";
   FsmInt* count = fsm->Variables().GetFsmInt("count");
   ASSERT_NE(count, nullptr);
-
-  Frames(1);  // Prepare finishes at once: FINISHED takes it to Count, which counts every frame
   EXPECT_EQ(fsm->ActiveStateName(), "Count");
   EXPECT_EQ(count->Value(), 2) << "once on entering, once in the frame's update";
   EXPECT_EQ(Notes(), Trace{"Prepare:prepare"});
