@@ -16,7 +16,7 @@ void RunInDispatch(std::function<void()> work) {
 }
 
 // Each round runs what was queued before it began; what the last round queues waits for the
-// next frame, so that a chain that never ends cannot hold the frame.
+// next dispatch, so that a chain that never ends cannot hold the frame.
 void RunDeferred() {
   auto& queue = GlobalContent().deferred;
   for (int round = 0; round < Content::kMaxDispatchRounds && !queue.empty(); ++round) {

@@ -27,15 +27,18 @@ void FsmStateAction::SendEvent(FsmEvent* event, const ActivationToken& token) {
 
 FsmHandle FsmStateAction::Graph() const { return fsm_ ? fsm_->Handle() : FsmHandle(); }
 
-FsmStateAction::AnswerPass::AnswerPass(engine::Fsm* fsm) : fsm_(fsm) { ++fsm_->busy_; }
+FsmStateAction::AnswerPass::AnswerPass(FsmHandle graph) : graph_(std::move(graph)) {
+  if (engine::Fsm* fsm = graph_.get()) ++fsm->busy_;
+}
 
 FsmStateAction::AnswerPass::~AnswerPass() {
-  if (fsm_) --fsm_->busy_;
+  if (engine::Fsm* fsm = graph_.get(); fsm && !ended_) --fsm->busy_;
 }
 
 void FsmStateAction::AnswerPass::End() {
-  engine::Fsm* fsm = std::exchange(fsm_, nullptr);
-  if (--fsm->busy_ > 0) return;  // inside another pass, which handles it when it ends
+  ended_ = true;
+  engine::Fsm* fsm = graph_.get();
+  if (!fsm || --fsm->busy_ > 0) return;  // gone, or inside another pass, which handles it
   fsm->CheckFinished();
   fsm->Pump();
 }

@@ -90,18 +90,19 @@ class FsmStateAction {
   // that it finished raises "FINISHED" then, so the graph moves on in the same frame.
   template <class F>
   auto Guard(F work) const {
-    return [token = Activation(), fsm = fsm_, work = std::move(work)](auto&&... args) {
+    return [token = Activation(), graph = Graph(), work = std::move(work)](auto&&... args) {
       if (!token.IsCurrent()) return;
-      AnswerPass pass(fsm);
+      AnswerPass pass(graph);
       work(std::forward<decltype(args)>(args)...);
       pass.End();
     };
   }
 
-  // An answer to the graph's active state, run as one of its passes (Guard).
+  // An answer to the graph's active state, run as one of its passes (Guard). An answer may end
+  // the graph itself (a reset of the engine): the pass then ends with nothing more to handle.
   class AnswerPass {
    public:
-    explicit AnswerPass(engine::Fsm* fsm);
+    explicit AnswerPass(FsmHandle graph);
     ~AnswerPass();  // without End (the answer threw): the pass ends, nothing more is handled
     AnswerPass(const AnswerPass&) = delete;
     AnswerPass& operator=(const AnswerPass&) = delete;
@@ -109,7 +110,8 @@ class FsmStateAction {
     void End();
 
    private:
-    engine::Fsm* fsm_;
+    FsmHandle graph_;
+    bool ended_ = false;
   };
 
   // Log lines that name the graph, the state and the action.

@@ -25,6 +25,11 @@ std::vector<std::function<void()>>& Pending() {
   static std::vector<std::function<void()>> pending;
   return pending;
 }
+// What a StartWork answer does first, when a test sets it.
+std::function<void()>& InAnswer() {
+  static std::function<void()> work;
+  return work;
+}
 
 class Note : public FsmStateAction {
  public:
@@ -116,6 +121,10 @@ class StartWork : public FsmStateAction {
   void OnEnter() override {
     if (!finishInAnswer) Finish();
     auto answer = [this] {
+      if (InAnswer()) {
+        InAnswer()();  // may end the graph, and this action with it
+        return;
+      }
       if (finishInAnswer) Finish();
       SendEvent(done);
     };
@@ -305,6 +314,16 @@ TEST_F(FlowTest, AGuardedAnswerThatFinishesItsStateMovesTheGraphOnInTheSameCall)
     ASSERT_EQ(Pending().size(), 1u);
     Pending()[0]();
     EXPECT_EQ(copy->ActiveStateName(), c.after);
+
+    // An answer that ends the graph itself leaves nothing for the pass to handle: under the
+    // address sanitizer a reach into the freed graph would fail.
+    Pending().clear();
+    copy = engine::Fsm::Create(*graph, nullptr);
+    copy->Start();
+    InAnswer() = [&copy] { copy.reset(); };
+    Pending()[0]();
+    InAnswer() = nullptr;
+    EXPECT_EQ(copy, nullptr);
   }
 }
 
