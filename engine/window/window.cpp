@@ -16,6 +16,12 @@ std::unique_ptr<Window> Window::Open(const std::string& title) {
   // twice.
   SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
   SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+  // SDL's software renderer, the one the renderer is built around (its rectangle copies, its
+  // scaled copies, the quads it leaves out) and the one the off-screen renderer and the tests
+  // draw with, presented through the window's own surface. An accelerated one would load a GL
+  // driver first: where there is no graphics card (a virtual display: Mesa's llvmpipe and
+  // LLVM) that alone took about 100 ms of the start.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   if (!SDL_WasInit(SDL_INIT_VIDEO) && SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
     Log::Error(std::string("The window does not open: ") + SDL_GetError());
     return nullptr;
@@ -23,23 +29,18 @@ std::unique_ptr<Window> Window::Open(const std::string& title) {
   SDL_Window* window = SDL_CreateWindow(
       title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, std::max(1, Screen::width()),
       std::max(1, Screen::height()), SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
-  SDL_Renderer* target =
-      window ? SDL_CreateRenderer(window, -1, SDL_RENDERER_PRESENTVSYNC) : nullptr;
-  if (window && !target) target = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+  SDL_Renderer* target = window ? SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE) : nullptr;
   if (!target) {
     Log::Error(std::string("The window does not open: ") + SDL_GetError());
     if (window) SDL_DestroyWindow(window);
     return nullptr;
   }
-  SDL_RendererInfo info{};
-  SDL_GetRendererInfo(target, &info);
   SDL_DisplayMode mode{};
   const bool known = SDL_GetCurrentDisplayMode(SDL_GetWindowDisplayIndex(window), &mode) == 0 &&
                      mode.refresh_rate > 0;
-  // Vsync only paces when the renderer took it and the display has a rate.
-  const bool vsync = known && (info.flags & SDL_RENDERER_PRESENTVSYNC);
   const double rate = known ? mode.refresh_rate : FramePacer::kDefaultRate;
-  return std::unique_ptr<Window>(new Window(window, target, FramePacer::ForDisplay(rate, vsync)));
+  // The software renderer presents without waiting for the display: the pacer keeps the rate.
+  return std::unique_ptr<Window>(new Window(window, target, FramePacer::ForDisplay(rate, false)));
 }
 
 Window::Window(SDL_Window* window, SDL_Renderer* target, FramePacer pacer)
