@@ -220,12 +220,20 @@ double SpriteDistance(const Picture& shot, const Json& object, const Picture& sp
   return counted ? total / counted : 255;
 }
 
-bool WriteContactSheet(const std::vector<std::filesystem::path>& shots,
-                       const std::filesystem::path& file) {
+bool WriteContactSheet(const std::filesystem::path& root) {
+  namespace fs = std::filesystem;
   constexpr int kThumbHeight = 480, kLabel = 28, kGap = 16;
-  std::map<std::string, std::vector<std::filesystem::path>> rows;
-  for (const auto& shot : shots) rows[shot.parent_path().filename().string()].push_back(shot);
-  for (auto& [name, row] : rows) std::sort(row.begin(), row.end());
+  const fs::path file = root / "contact-sheet.png";
+  std::map<std::string, std::vector<fs::path>> rows;
+  std::error_code ec;
+  for (const auto& folder : fs::directory_iterator(root, ec))
+    if (folder.is_directory())
+      for (const auto& entry : fs::recursive_directory_iterator(folder.path(), ec))
+        if (entry.path().extension() == ".png")
+          rows[folder.path().filename().string()].push_back(entry.path());
+  for (auto& [name, row] : rows)
+    std::sort(row.begin(), row.end(),
+              [](const fs::path& a, const fs::path& b) { return a.filename() < b.filename(); });
   // The thumbnails first, to know the sheet's size.
   struct Thumb {
     std::unique_ptr<SDL_Surface, void (*)(SDL_Surface*)> surface{nullptr, SDL_FreeSurface};
@@ -261,7 +269,7 @@ bool WriteContactSheet(const std::vector<std::filesystem::path>& shots,
   SDL_FillRect(sheet.get(), nullptr, SDL_MapRGBA(sheet->format, 48, 44, 40, 255));
   const bool fonts = TTF_WasInit() || TTF_Init() == 0;
   TTF_Font* font =
-      fonts ? TTF_OpenFont("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", 18) : nullptr;
+      fonts ? TTF_OpenFont("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", 15) : nullptr;
   int y = kGap;
   for (const auto& row : thumbs) {
     int x = kGap;
@@ -281,10 +289,9 @@ bool WriteContactSheet(const std::vector<std::filesystem::path>& shots,
   }
   if (font) TTF_CloseFont(font);
   // Tests that end at once each write their own, and the last one stays.
-  const std::filesystem::path partial = file.string() + "." + std::to_string(::getpid());
+  const fs::path partial = file.string() + "." + std::to_string(::getpid());
   if (IMG_SavePNG(sheet.get(), partial.c_str()) != 0) return false;
-  std::error_code ec;
-  std::filesystem::rename(partial, file, ec);
+  fs::rename(partial, file, ec);
   return !ec;
 }
 

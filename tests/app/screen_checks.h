@@ -39,9 +39,9 @@ std::vector<std::string> ButtonProblems(const nlohmann::json& objects);
 // channel difference over the sprite's opaque pixels, 255 when it has none there.
 double SpriteDistance(const Picture& shot, const nlohmann::json& object, const Picture& sprite);
 
-// One picture of all the screenshots, a row for each folder they are in, each with its name
-// under it (one that cannot be read is left out); false when it cannot be written.
-bool WriteContactSheet(const std::vector<std::filesystem::path>& shots,
-                       const std::filesystem::path& file);
+// One picture of every screenshot below `root`: a row for each folder right under it, in the
+// order of the files' names, each with its name under it (one that cannot be read is left
+// out), written as `root`/contact-sheet.png; false when it cannot be written.
+bool WriteContactSheet(const std::filesystem::path& root);
 
 }  // namespace porrel::testing

@@ -152,21 +152,17 @@ class ScreensWindowTest : public PorrelTest, public ::testing::WithParamInterfac
                                                dataDir() / "xvfb.txt");
     ASSERT_FALSE(display->name().empty()) << "Xvfb did not start";
     environment.push_back("DISPLAY=" + display->name());
-    shots = fs::path(kArtifacts) / GetParam().name;
+    // Each case's own folder, emptied first, so that no shot of an earlier run stays.
+    shots = fs::path(kArtifacts) / GetParam().name /
+            ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    fs::remove_all(shots);
     fs::create_directories(shots);
   }
   void TearDown() override {
     if (HasFailure())
       std::cerr << "The program's standard error:\n" << engine::ReadFileBytes(err()).value_or("");
-    // The contact sheet of every screenshot there is, made again by each test as it ends.
-    std::vector<fs::path> all;
-    std::error_code ec;
-    for (const auto& entry : fs::recursive_directory_iterator(kArtifacts, ec))
-      if (entry.path().extension() == ".png" && entry.path().parent_path() != kArtifacts)
-        all.push_back(entry.path());
-    if (!all.empty()) {
-      EXPECT_TRUE(WriteContactSheet(all, fs::path(kArtifacts) / "contact-sheet.png"));
-    }
+    // The contact sheet of every screenshot there is, made again by each case as it ends.
+    EXPECT_TRUE(WriteContactSheet(kArtifacts));
     PorrelTest::TearDown();
   }
 
@@ -363,21 +359,21 @@ TEST_P(ScreensWindowTest, FromAStartWithTroublesThroughALevelWonToHome) {
 
   // The pause dialog, then play on to the goal, a triple seen leaving on the way.
   walk.TapWhenShown("[Setting]", "Footer Menu");
-  walk.AnswerDialog("Paused", "11 paused");
-  std::optional<Json> goal = PlayToGoal(walk, "10 triple cooked", "10 order ready");
+  walk.AnswerDialog("Paused", "12 paused");
+  std::optional<Json> goal = PlayToGoal(walk, "10 triple cooked", "11 order ready");
   // A level lost by bad luck is tried again, as a person would.
   for (int tries = 1; goal && !Player::Shows(*goal, "[Goal Cleared]") && tries < 3; ++tries) {
-    walk.Shoot("13 goal lost", {"Goal Screen/"});
+    walk.Shoot("14 goal lost", {"Goal Screen/"});
     walk.TapWhenShown("[Play Btn]", "Goal Screen");
     goal = PlayToGoal(walk);
   }
   ASSERT_TRUE(goal && Player::Shows(*goal, "[Goal Cleared]")) << "the level was won";
-  walk.Shoot("12 goal won", {"Goal Screen/"});
+  walk.Shoot("13 goal won", {"Goal Screen/"});
 
   // The next level, paused, and home.
   walk.TapWhenShown("[Play Btn]", "Goal Screen");
   walk.TapWhenShown("[Setting]", "Footer Menu", "Goal Screen");
-  walk.AnswerDialog("Paused", "11 paused", "[Ok Other btn]");
+  walk.AnswerDialog("Paused", "12 paused", "[Ok Other btn]");
   ASSERT_TRUE(walk.player().WaitFor([](const Json& objects) {
     return Player::Button(objects, "[Play Btn]", "Home Screen") &&
            Player::Shows(objects, "Home Screen/Level Ribbon/[Current Level]");
@@ -427,13 +423,13 @@ TEST_P(ScreensWindowTest, ALevelLostWhenTheLaneIsFull) {
   }
   ASSERT_TRUE(goal) << "the goal screen did not show";
   EXPECT_TRUE(Player::Shows(*goal, "[Goal Failed]"));
-  walk.Shoot("13 goal lost", {"Goal Screen/"});
+  walk.Shoot("14 goal lost", {"Goal Screen/"});
   walk.TapWhenShown("[Play Btn]", "Goal Screen");
   // Paused and resumed, then paused and left for home.
   walk.TapWhenShown("[Setting]", "Footer Menu", "Goal Screen");
-  walk.AnswerDialog("Paused", "11 paused");
+  walk.AnswerDialog("Paused", "12 paused");
   walk.TapWhenShown("[Setting]", "Footer Menu");
-  walk.AnswerDialog("Paused", "11 paused", "[Ok Other btn]");
+  walk.AnswerDialog("Paused", "12 paused", "[Ok Other btn]");
   ASSERT_TRUE(walk.player().WaitFor(
       [](const Json& objects) { return Player::Button(objects, "[Play Btn]", "Home Screen"); }));
   walk.ExpectEveryButtonReached();
@@ -450,18 +446,18 @@ TEST_P(ScreensWindowTest, TheDialogsOfTroublesThatStopAStart) {
     const char* tap;  // the login screen's button that meets the trouble, if any
   };
   const Case cases[] = {
-      {"14 maintenance at login",
+      {"15 maintenance at login",
        "Server under maintenance",
        {{"maintenanceLogins", 1}},
        false,
        "[Guest Login Btn]"},
-      {"15 update needed",
+      {"16 update needed",
        "Update needed",
        {{"statusConfig",
          {{"configMinClientVersions", {{"android", "99.0.0"}, {"ios", "99.0.0"}}}}}},
        false,
        nullptr},
-      {"16 content error", "Content error", Json::object(), true, nullptr},
+      {"17 content error", "Content error", Json::object(), true, nullptr},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.shot);
@@ -484,6 +480,9 @@ TEST_P(ScreensWindowTest, TheDialogsOfTroublesThatStopAStart) {
       return false;
     }));
     walk.Shoot(c.shot, {"Confirm Screen/"});
+    // Its button takes the tap; what follows is the trouble's own story.
+    walk.TapWhenShown("[Ok btn]", "Confirm Screen");
+    walk.ExpectEveryButtonReached();
     QuitAfterTrouble(program);
   }
 }
