@@ -263,7 +263,7 @@ TEST_P(ScreensWindowTest, FromAStartWithTroublesThroughALevelWonToHome) {
   server.Control(
       {{"heartbeatStatus", 200},
        {"timeout", 1},
-       {"timeoutSeconds", 4},
+       {"timeoutSeconds", 6},
        {"faultPath", "/requestServerStatus"},
        {"replyFields", {{"/requestServerStatus", {{"responseServerMaintenance", true}}}}},
        {"statusConfig",
