@@ -21,7 +21,6 @@
 #include "tests/app/player.h"
 #include "tests/app/porrel_process.h"
 #include "tests/app/screen_checks.h"
-#include "tests/app/virtual_display.h"
 #include "tests/support/game_server.h"
 
 namespace porrel::testing {
@@ -148,9 +147,7 @@ class ScreensWindowTest : public PorrelTest, public ::testing::WithParamInterfac
  protected:
   void SetUp() override {
     PorrelTest::SetUp();
-    display = std::make_unique<VirtualDisplay>(GetParam().width, GetParam().height,
-                                               dataDir() / "xvfb.txt");
-    ASSERT_FALSE(display->name().empty()) << "Xvfb did not start";
+    display = std::make_unique<app::VirtualDisplay>(GetParam().width, GetParam().height);
     environment.push_back("DISPLAY=" + display->name());
     // Each case's own folder, emptied first, so that no shot of an earlier run stays.
     shots = fs::path(kArtifacts) / GetParam().name /
@@ -181,7 +178,7 @@ class ScreensWindowTest : public PorrelTest, public ::testing::WithParamInterfac
     EXPECT_EQ(run.err.find("Sanitizer"), std::string::npos) << run.err;
   }
 
-  std::unique_ptr<VirtualDisplay> display;
+  std::unique_ptr<app::VirtualDisplay> display;
   fs::path shots;
 };
 
@@ -221,6 +218,8 @@ std::optional<Json> PlayToGoal(Walk& walk, const std::string& cookedShot = "",
       if (serve.value("interactable", false) && serve.value("path", "").ends_with("[Serve Btn]"))
         ready.push_back(serve);
     if (!readyShown && !ready.empty()) {
+      // Shot once no cooked ingredient flies over the customers any more.
+      if (!cooked.empty()) continue;
       readyShown = true;
       // On the first level the tutorial's hand points at the button.
       EXPECT_EQ(Player::Under(*objects, "[Activate]/[Tutorial Hand]").at(0).value("sprite", ""),
