@@ -96,8 +96,10 @@ class Player {
     const std::optional<Json> answer =
         program_.Ask("tap " + object["x"].dump() + " " + object["y"].dump());
     if (!answer || !answer->contains("tapped") || !(*answer)["tapped"].is_string()) return "";
-    return (*answer)["tapped"].get<std::string>();
+    return lastTapped_ = (*answer)["tapped"].get<std::string>();
   }
+  // The path of what the last tap that reached something reached.
+  const std::string& lastTapped() const { return lastTapped_; }
   // Waits until the button shows, with nothing over it that would take the tap (a screen that
   // fades out lies over the next one until it has gone), and taps it; taps again while a tap
   // goes to nothing, as a person does (a dialog that is still opening may not take one).
@@ -170,6 +172,7 @@ class Player {
 
  private:
   Controlled& program_;
+  std::string lastTapped_;
 };
 
 }  // namespace porrel::testing

@@ -99,13 +99,8 @@ class Walk {
   // Waits until the button shows (and `gone` does not) and taps it, as Player does.
   void TapWhenShown(const std::string& name, const std::string& part,
                     const std::string& gone = "") {
-    const std::optional<Json> shown = player_.WaitFor([&](const Json& objects) {
-      return Player::Button(objects, name, part) && (gone.empty() || !Player::Shows(objects, gone));
-    });
-    ASSERT_TRUE(shown) << name;
-    const std::string path = Player::Button(*shown, name, part)->value("path", "");
     ASSERT_TRUE(player_.TapWhenShown(name, part, gone)) << name;
-    reached_.insert(path);
+    reached_.insert(player_.lastTapped());
   }
   // Waits for a dialog whose title reads `title`, then shoots it.
   void ShootDialog(const std::string& title, const std::string& shotName) {
