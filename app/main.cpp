@@ -22,6 +22,7 @@
 #include "engine/core/log.h"
 #include "engine/core/scene.h"
 #include "engine/core/settings.h"
+#include "online/cloudlog/session_log.h"
 
 namespace porrel::app {
 namespace {
@@ -61,14 +62,17 @@ std::optional<std::string> Start(const Options& options, Console& console) {
   engine::Log::Info("Settings in " + settings.string());
   if (options.server) engine::Settings::SetString(kServerUrlKey, *options.server);
   SetStartUpGlobals();
+  SetCatalogVariables();
 
   std::error_code ec;
   if (!fs::is_directory(options.content, ec))
     return "no content folder at " + options.content.string();
   engine::Application::SetContentPath(options.content);
   engine::Log::Info("Content from " + options.content.string());
-  if (auto error = Step(console, "cannot read the content in " + options.content.string(),
-                        [&] { return engine::Content::Initialize(options.content); }))
+  if (auto error = Step(console, "cannot read the content in " + options.content.string(), [&] {
+        return engine::Content::Initialize(options.content, {},
+                                           options.catalog.value_or(fs::path()));
+      }))
     return error;
   return Step(console, "cannot open \"Splash Scene\" of " + options.content.string(),
               [] { return engine::SceneManager::LoadScene("Splash Scene"); });
@@ -111,6 +115,8 @@ int Main(int argc, const char* const* argv) {
     return 0;
   }
   Console console(options.verbose);
+  // The session's lines, from the first, for the cloud log.
+  Porrel::SessionLog::Start();
   if (const std::optional<std::string> error = Start(options, console)) {
     Console::Say(*error);
     return 1;

@@ -57,12 +57,14 @@ std::variant<Options, std::string> ParseOptions(std::span<const char* const> arg
       error = flag(options.headless);
     } else if (name == "--control") {
       error = flag(options.control);
-    } else if (name == "--content" || name == "--settings" || name == "--server" ||
-               name == "--frames" || name == "--screenshot") {
+    } else if (name == "--content" || name == "--catalog" || name == "--settings" ||
+               name == "--server" || name == "--frames" || name == "--screenshot") {
       const std::optional<std::string_view> text = value();
       if (!text || text->empty()) return std::string(name) + " needs a value";
       if (name == "--content") {
         options.content = *text;
+      } else if (name == "--catalog") {
+        options.catalog = std::filesystem::path(*text);
       } else if (name == "--settings") {
         options.settings = std::filesystem::path(*text);
       } else if (name == "--screenshot") {
@@ -93,6 +95,11 @@ std::string Usage(const std::filesystem::path& content) {
          "  --content DIR    the content folder (default: " +
          content.string() +
          ")\n"
+         "  --catalog FILE   the content catalog (default: catalog.json in the content folder);\n"
+         "                   the build's content/catalog.json is the one that ships, whose\n"
+         "                   sprites come from the bundle server (the setting \"" +
+         kBundlesPortKey +
+         "\")\n"
          "  --server URL     the game server's address (kept in the setting \"" +
          kServerUrlKey +
          "\")\n"

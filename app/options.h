@@ -12,6 +12,7 @@ namespace porrel::app {
 // What the command line asks of the program.
 struct Options {
   std::filesystem::path content;
+  std::optional<std::filesystem::path> catalog;  // none: the content folder's own
   std::optional<std::string> server;
   std::optional<std::filesystem::path> settings;
   bool verbose = false;
@@ -24,6 +25,10 @@ struct Options {
 
 // The setting in which --server leaves the game server's address for the server environment.
 inline constexpr const char* kServerUrlKey = "porrel.server.url";
+
+// The setting that names the bundle server's port, which the built catalog's remote bundles
+// name as "{porrel.bundles.port}".
+inline constexpr const char* kBundlesPortKey = "porrel.bundles.port";
 
 // An http or https address that may be opened, as --server and its setting need.
 bool IsServerUrl(std::string_view url);

@@ -48,15 +48,17 @@ const app::ControlChannel::Json* Shown(const app::ControlChannel::Json& objects,
   return nullptr;
 }
 
-LocalServer::LocalServer() {
+LocalServer::LocalServer(const std::string& script, const std::vector<std::string>& args) {
   int input[2], output[2];
   if (::pipe2(input, O_CLOEXEC) != 0 || ::pipe2(output, O_CLOEXEC) != 0)
-    throw std::runtime_error("no pipes for the game server");
+    throw std::runtime_error("no pipes for " + script);
   app::ProgramStreams streams;
   streams.input = input[0];
   streams.output = output[1];
-  const std::string script = std::string(PORREL_SOURCE_DIR) + "/tests/servers/game_server.py";
-  pid_ = app::StartProgram(Python(), {"-B", script, "--stop-on-stdin-close"}, streams, {});
+  std::vector<std::string> words = {
+      "-B", std::string(PORREL_SOURCE_DIR) + "/tests/servers/" + script, "--stop-on-stdin-close"};
+  words.insert(words.end(), args.begin(), args.end());
+  pid_ = app::StartProgram(Python(), words, streams, {});
   ::close(input[0]);
   ::close(output[1]);
   stop_ = input[1];
@@ -64,8 +66,9 @@ LocalServer::LocalServer() {
   const std::string said = ReadLine(output[0]);
   ::close(output[0]);
   if (pid_ <= 0 || said.rfind("PORT ", 0) != 0)
-    throw std::runtime_error("the game server did not start: " + said);
-  url_ = "http://127.0.0.1:" + std::to_string(std::stoi(said.substr(5)));
+    throw std::runtime_error(script + " did not start: " + said);
+  port_ = std::stoi(said.substr(5));
+  url_ = "http://127.0.0.1:" + std::to_string(port_);
 }
 
 LocalServer::~LocalServer() {

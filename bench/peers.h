@@ -5,6 +5,7 @@
 #include <sys/types.h>
 
 #include <string>
+#include <vector>
 
 #include "app/program_process.h"
 
@@ -17,16 +18,19 @@ app::ControlChannel::Json Ask(app::ControlChannel& program, const std::string& c
 const app::ControlChannel::Json* Shown(const app::ControlChannel::Json& objects,
                                        const std::string& part, bool tappable);
 
-// The local game server for the whole run: the Python server of tests/servers, on a free
-// loopback port, ended when its standard input closes. Throws when it does not start.
+// A local peer for the whole run: a Python server of tests/servers (the game server unless
+// another script is named, with its arguments), on a free loopback port, ended when its
+// standard input closes. Throws when it does not start.
 class LocalServer {
  public:
-  LocalServer();
+  explicit LocalServer(const std::string& script = "game_server.py",
+                       const std::vector<std::string>& args = {});
   ~LocalServer();
   LocalServer(const LocalServer&) = delete;
   LocalServer& operator=(const LocalServer&) = delete;
 
   const std::string& url() const { return url_; }
+  int port() const { return port_; }
   // One request to the server's test endpoints (a POST when `post` is given); the body of its
   // answer.
   std::string Exchange(const std::string& path, const std::string& post = "") const;
@@ -34,6 +38,7 @@ class LocalServer {
  private:
   pid_t pid_ = -1;
   int stop_ = -1;
+  int port_ = 0;
   std::string url_;
 };
 

@@ -66,6 +66,10 @@ void HttpNetworkController::_ResponseServerStatus(
   engine::Log::Info("ResponseServerStatus: " + reply.ToString());
 }
 
+void HttpNetworkController::_ResponseLogin(const com::tvk::game::model::response::ResponseLogin&) {}
+
+void HttpNetworkController::_ResponseMessage(const GameHttpClient::Response&) {}
+
 void HttpNetworkController::OnRequestLogin(const GameHttpClient::Login& request) {
   // No credential reaches the log: the access token never, and a guest's user id and device
   // id are the guest token.
@@ -85,7 +89,13 @@ void HttpNetworkController::OnRequestMessage(const GameHttpClient::Message& requ
 
 void HttpNetworkController::OnResponseMessage(std::shared_ptr<GameHttpClient::Message>,
                                               std::shared_ptr<GameHttpClient::Response> response) {
+  using com::tvk::game::model::response::ResponseLogin;
   using com::tvk::game::model::response::ResponseServerStatus;
+  if (!response) return;
   if (auto* status = dynamic_cast<const ResponseServerStatus*>(response.get()))
     _ResponseServerStatus(*status);
+  else if (auto* login = dynamic_cast<const ResponseLogin*>(response.get()))
+    _ResponseLogin(*login);
+  else
+    _ResponseMessage(*response);
 }

@@ -32,6 +32,9 @@ class HttpNetworkController : public engine::Component, public GameHttpClient::L
   void TestActionHandler(std::shared_ptr<GameHttpClient::Response> reply);
   void TestErrorHandler(const std::string& errMessage);
   void _ResponseServerStatus(const com::tvk::game::model::response::ResponseServerStatus& reply);
+  // The other replies: the harness does nothing with them.
+  void _ResponseLogin(const com::tvk::game::model::response::ResponseLogin& reply);
+  void _ResponseMessage(const GameHttpClient::Response& reply);
 
   void OnRequestLogin(const GameHttpClient::Login& request) override;
   void OnRequestMessage(const GameHttpClient::Message& request) override;

@@ -265,7 +265,7 @@ TEST_P(ScreensWindowTest, FromAStartWithTroublesThroughALevelWonToHome) {
           {{"loc_en", "The kitchen is being cleaned. Back in a moment!"}}}}}});
   walk.CloseDialog();
   ASSERT_TRUE(walk.player().WaitFor([](const Json& objects) {
-    const std::vector<Json> text = Player::Under(objects, "Splash Screen/Panel/[Text]");
+    const std::vector<Json> text = Player::Under(objects, "Splash Screen/[Text]");
     return !text.empty() && text[0].value("text", "").starts_with("Checking the server") &&
            !Player::Shows(objects, "Confirm Screen");
   }));

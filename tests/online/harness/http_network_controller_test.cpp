@@ -41,6 +41,24 @@ TEST_F(HttpNetworkControllerTest, AsksForTheStatusOnceAndLogsTheReply) {
   EXPECT_EQ(HttpNetworkController::Instance.get(), harness);
 }
 
+// Only the status reply is logged: a login reply, any other reply and no reply pass quietly.
+TEST_F(HttpNetworkControllerTest, RepliesOtherThanTheStatusAreLeftAlone) {
+  HttpNetworkController* harness = nullptr;
+  {
+    LogCapture start;
+    harness = Place();
+    ASSERT_TRUE(RunUntil([&] { return start.Contains("ResponseServerStatus: "); }));
+  }
+  using namespace com::tvk::game::model::response;
+  LogCapture log;
+  harness->OnResponseMessage(nullptr, std::make_shared<ResponseLogin>("SUCCESS"));
+  harness->OnResponseMessage(nullptr, std::make_shared<ResponseUnauthorized>("ERR_UNAUTHORIZED"));
+  harness->OnResponseMessage(nullptr, nullptr);
+  EXPECT_TRUE(log.entries().empty());
+  harness->OnResponseMessage(nullptr, std::make_shared<ResponseServerStatus>("SUCCESS"));
+  EXPECT_EQ(log.Count("ResponseServerStatus: "), 1u);
+}
+
 TEST_F(HttpNetworkControllerTest, TheDevelopmentServerIsASettingOnLoopback) {
   auto* harness = engine::GameObject::Create("Harness")->AddComponent<HttpNetworkController>();
   EXPECT_EQ(harness->httpUrlDev, "http://127.0.0.1:9014");

@@ -319,6 +319,32 @@ TEST_F(ScreenControllerTest, AScreenFromALoadedTemplateGivesItBackOnceWhenItGoes
   EXPECT_EQ(log.Count(engine::LogLevel::Error), 0u);
 }
 
+TEST_F(ScreenControllerTest, AScreenFromABundleIsTheTemplateItHoldsUnderThatName) {
+  LogCapture log;
+  ASSERT_TRUE(engine::Content::Initialize(porrel::testing::SourceDir() / "tests/fixtures/screens"));
+  auto* screen =
+      UIScreenController::CreateScreenFromBundle<RecordingScreen>("screens", "Test Screen");
+  ASSERT_NE(screen, nullptr);
+  EXPECT_NE((*screen)["[Play Btn]"], nullptr);
+  EXPECT_EQ(log.Count(engine::LogLevel::Error), 0u);
+
+  // Another bundle, something that is no template, nothing of that name.
+  for (const auto& [bundle, name] : std::vector<std::pair<std::string, std::string>>{
+           {"elsewhere", "Test Screen"}, {"screens", "Screen Flow"}, {"screens", "Nothing"}}) {
+    EXPECT_EQ(UIScreenController::CreateScreenFromBundle<RecordingScreen>(bundle, name), nullptr);
+    EXPECT_EQ(log.Count("Cannot find screen prefab at " + name + " inside bundle " + bundle), 1u);
+  }
+  // The screen holds its template while it lives, and gives it back when it goes.
+  auto probe = engine::Content::LoadAssetAsync<GameObject>("Test Screen");
+  engine::Ref<GameObject> loaded = probe.WaitForCompletion();
+  engine::Content::Release(probe);
+  Frames(1);
+  EXPECT_TRUE(loaded) << "held while the screen lives";
+  screen->Close(true);
+  Frames(1);
+  EXPECT_FALSE(loaded) << "given back with the screen";
+}
+
 class AbstractScreen : public UIScreenController {
   virtual void Draw() = 0;
 };
