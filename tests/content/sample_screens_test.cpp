@@ -94,6 +94,34 @@ TEST(SampleScreens, EachScreenIsLaidOutForAnyWindow) {
   }
 }
 
+TEST(SampleScreens, TheScreensOfTheStartShowWithoutTheDownloadedPictures) {
+  // The splash, loading and login screens and the dialog show before the start-up downloads the
+  // sprites bundle (and when it cannot be reached): every picture they name is in a bundle on
+  // the device.
+  const std::optional<std::string> text =
+      engine::ReadFileBytes(SourceDir() / "content/catalog.json");
+  ASSERT_TRUE(text);
+  const Json catalog = Json::parse(*text);
+  std::map<std::string, std::string> bundleOf;
+  for (const Json& asset : catalog["assets"])
+    bundleOf[asset.value("address", "")] = asset.value("bundle", "");
+  for (const char* screen : {"Splash Screen", "Loading Screen", "Login Screen", "Confirm Screen"}) {
+    std::function<void(const Json&)> walk = [&](const Json& value) {
+      if (value.is_object() && value.size() == 1 && value.contains("asset")) {
+        std::string address = value["asset"].get<std::string>();
+        address = address.substr(0, address.find('['));  // an atlas's sprite: the atlas
+        EXPECT_NE(bundleOf.count(address), 0u) << screen << " names " << address;
+        EXPECT_TRUE(bundleOf[address] == "base" || bundleOf[address] == "fonts")
+            << screen << " shows " << address << " from the bundle " << bundleOf[address];
+        return;
+      }
+      if (value.is_structured())
+        for (const Json& item : value) walk(item);
+    };
+    walk(Template(kCanvases.at(screen)));
+  }
+}
+
 TEST(SampleScreens, EveryTextIsPlacedInItsRectangle) {
   // The engine's default, the top left corner, is no place a player expects a label.
   for (const auto& entry : fs::recursive_directory_iterator(kTemplates)) {
