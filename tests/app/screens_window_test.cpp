@@ -145,8 +145,8 @@ class ScreensWindowTest : public PorrelTest, public ::testing::WithParamInterfac
     display = std::make_unique<app::VirtualDisplay>(GetParam().width, GetParam().height);
     environment.push_back("DISPLAY=" + display->name());
     // Each case's own folder, emptied first, so that no shot of an earlier run stays.
-    shots = fs::path(kArtifacts) / GetParam().name /
-            ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    const std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    shots = fs::path(kArtifacts) / GetParam().name / test.substr(0, test.find('/'));
     fs::remove_all(shots);
     fs::create_directories(shots);
   }
