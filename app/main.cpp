@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <variant>
 
@@ -20,6 +21,7 @@
 #include "engine/core/engine.h"
 #include "engine/core/file_io.h"
 #include "engine/core/log.h"
+#include "engine/core/random.h"
 #include "engine/core/scene.h"
 #include "engine/core/settings.h"
 #include "online/cloudlog/session_log.h"
@@ -62,6 +64,15 @@ std::optional<std::string> Start(const Options& options, Console& console) {
   engine::Log::Info("Settings in " + settings.string());
   if (options.server) engine::Settings::SetString(kServerUrlKey, *options.server);
   SetStartUpGlobals();
+  // The program opens no browser or store of its own: an address it is asked to open (the
+  // store for an update, a page) is an information line.
+  engine::Application::SetUrlHandler(
+      [](std::string_view url) { engine::Log::Info("Address to open: " + std::string(url)); });
+  if (options.seed) {
+    engine::Random::InitState(*options.seed);
+    engine::SystemRandom::SetPlatformSeed(*options.seed);
+    engine::Log::Info("Random draws seeded with " + std::to_string(*options.seed));
+  }
   SetCatalogVariables();
 
   std::error_code ec;

@@ -20,6 +20,9 @@ struct Options {
   std::optional<int64_t> frames;                    // none: until the application quits
   std::optional<std::filesystem::path> screenshot;  // the window's last frame, as a PNG
   bool control = false;  // commands on standard input, answers on standard output
+  // Seeds the game's random draws (the engine's generator and the platform-seeded one), so
+  // that a run deals the same boards, recipes and waits again.
+  std::optional<uint32_t> seed;
   bool help = false;
 };
 

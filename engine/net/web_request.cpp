@@ -514,6 +514,13 @@ class Transfers {
     for (auto& s : all) Drop(s.get(), false);
   }
 
+  // False, without waiting, when nothing is in flight or an answer already waits.
+  bool Wait(std::chrono::milliseconds limit) {
+    if (active_.empty() || !finished_.empty() || !multi_) return false;
+    Curl()->multi_poll(multi_, nullptr, 0, static_cast<int>(limit.count()), nullptr);
+    return true;
+  }
+
   void Poll() {
     if (!active_.empty()) Perform();
     // Only requests sent before this frame are delivered, so none completes inside the
@@ -765,6 +772,9 @@ void WebRequest::SetMaxOpenTransfers(size_t count) {
   Config().maxOpenTransfers = std::max<size_t>(count, 1);
 }
 size_t WebRequest::maxOpenTransfers() { return Config().maxOpenTransfers; }
+bool WebRequest::WaitForTraffic(std::chrono::milliseconds limit) {
+  return Transfers::Get().Wait(limit);
+}
 size_t WebRequest::maxResponseBytes() { return Config().maxResponseBytes; }
 void WebRequest::SetCertificateAuthorityFile(std::string path) {
   Config().certificateAuthorityFile = std::move(path);

@@ -11,6 +11,7 @@
 // checked by the same rules before they are followed (and never lead from a remote origin into
 // loopback), and a response body larger than the size limit is refused.
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -120,6 +121,11 @@ class WebRequest {
   // sending for one to end. 64; at least 1.
   static void SetMaxOpenTransfers(size_t count);
   static size_t maxOpenTransfers();
+  // Blocks the main thread until a transfer in flight has something to read, to write or to
+  // end, or the limit passes; false, at once, when none is in flight or an answer already
+  // waits for its frame. For a caller with nothing to do until a peer answers (a test between
+  // two frames).
+  static bool WaitForTraffic(std::chrono::milliseconds limit);
   // A PEM bundle that replaces the system trust store (a private certificate authority of a
   // test or a closed deployment); empty for the system store.
   static void SetCertificateAuthorityFile(std::string path);

@@ -33,13 +33,22 @@ void HttpNetworkController::OnDestroy() {
   engine::ReleaseCurrent(Instance, this);
 }
 
+// Before the first frame there is no client yet: the request is one error, as a failure is.
+bool HttpNetworkController::ClientStarted() {
+  if (httpClient) return true;
+  TestErrorHandler(kNoClient);
+  return false;
+}
+
 void HttpNetworkController::_RequestServerStatus() {
+  if (!ClientStarted()) return;
   httpClient->RequestServerStatus([this](auto reply) { TestActionHandler(reply); },
                                   [this](const std::string& e) { TestErrorHandler(e); },
                                   kTimeoutSeconds);
 }
 
 void HttpNetworkController::_RequestLogin(const GameHttpClient::Login& request) {
+  if (!ClientStarted()) return;
   httpClient->RequestLogin(
       request, [this](auto reply) { TestActionHandler(reply); },
       [this](const std::string& e) { TestErrorHandler(e); }, kTimeoutSeconds);
@@ -48,6 +57,7 @@ void HttpNetworkController::_RequestLogin(const GameHttpClient::Login& request) 
 void HttpNetworkController::_RequestMessage(const GameHttpClient::Message& request,
                                             const std::string& playerId,
                                             const GameHttpClient::Login& login) {
+  if (!ClientStarted()) return;
   httpClient->RequestMessage(
       request, playerId, login, [this](auto reply) { TestActionHandler(reply); },
       [this](const std::string& e) { TestErrorHandler(e); }, kTimeoutSeconds);

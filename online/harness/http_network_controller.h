@@ -18,6 +18,8 @@ class HttpNetworkController : public engine::Component, public GameHttpClient::L
   static constexpr const char* kUrlSettingKey = "porrel.harness.httpUrl";
   static constexpr const char* kDefaultUrl = "http://127.0.0.1:9014";
   static constexpr int kTimeoutSeconds = 10;
+  // What a request made before the harness's first frame gets.
+  static constexpr const char* kNoClient = "Error: HTTP client is not started!";
 
   static inline engine::Ref<HttpNetworkController> Instance;
 
@@ -48,4 +50,7 @@ class HttpNetworkController : public engine::Component, public GameHttpClient::L
 
   template <class V>
   void VisitFields(V&) {}
+
+ private:
+  bool ClientStarted();
 };

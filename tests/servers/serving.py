@@ -21,6 +21,13 @@ def pause(seconds):
     stopping.wait(seconds)
 
 
+def wait_for(event, seconds):
+    """Waits until the event is set, at most that long, or less when the server stops."""
+    step = 0.05
+    while seconds > 0 and not stopping.is_set() and not event.wait(min(step, seconds)):
+        seconds -= step
+
+
 class Handler(http.server.BaseHTTPRequestHandler):
     """HTTP/1.1 with keep-alive, quiet, with one way to send a whole answer."""
 

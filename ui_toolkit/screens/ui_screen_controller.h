@@ -162,6 +162,7 @@ class UIScreenController : public UIViewController {
 
   UIScreenState state_ = UIScreenState::Initializing;
   bool closing_ = false;
+  bool closed_ = false;  // the closed event went out
   std::shared_ptr<engine::Sequence> ongoingSequence_;
   engine::Ref<ScreenTransitionGroup> ongoingTransition_;
   engine::AsyncOperationHandle<> addressableHandleOp_;

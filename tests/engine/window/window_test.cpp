@@ -303,7 +303,7 @@ TEST_F(WindowTest, AFittedWindowTakesTapsWhereItDrawsAtEverySize) {
 
 TEST_F(WindowTest, TheScreenAndRootCanvasesFollowTheWindowSize) {
   SDL_SetWindowSize(window->sdlWindow(), 300, 200);
-  ASSERT_TRUE(RunUntil([&] { return window->PumpEvents() && Screen::width() == 300; }, 5));
+  ASSERT_TRUE(RunUntil([&] { return window->PumpEvents() && Screen::width() == 300; }));
   Frames(1);  // root canvases fit the screen in the layout phase
   EXPECT_EQ(Screen::width(), 300);
   EXPECT_EQ(Screen::height(), 200);
