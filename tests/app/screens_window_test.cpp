@@ -158,10 +158,11 @@ class ScreensWindowTest : public PorrelTest, public ::testing::WithParamInterfac
     PorrelTest::TearDown();
   }
 
-  // The program in the test's display, for at most five minutes of frames.
+  // The program in the test's display, for at most five minutes of frames, dealing the same
+  // boards each run.
   Controlled Start(const FakeGameServer& server, std::vector<std::string> more = {}) {
-    std::vector<std::string> args = {"--frames",       "18000",      "--server",
-                                     server.baseUrl(), "--settings", settings()};
+    std::vector<std::string> args = {"--frames", "18000",          "--seed",     "2",
+                                     "--server", server.baseUrl(), "--settings", settings()};
     args.insert(args.end(), more.begin(), more.end());
     return StartControlled(std::move(args));
   }
