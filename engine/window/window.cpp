@@ -8,10 +8,28 @@
 #include "engine/render/offscreen_renderer.h"
 #include "engine/ui/event_system.h"
 #include "engine/ui/selectable.h"
+#include "engine/window/window_size.h"
 
 namespace engine {
+namespace {
 
-std::unique_ptr<Window> Window::Open(const std::string& title) {
+// Once the window manager has framed the window, its title bar and borders fit in the usable
+// area too: the window is made smaller where they would not.
+void FitFrameToArea(SDL_Window* window, int designW, int designH, const SDL_Rect& usable) {
+  int top = 0, left = 0, bottom = 0, right = 0;
+  if (SDL_GetWindowBordersSize(window, &top, &left, &bottom, &right) != 0 ||
+      top + left + bottom + right <= 0)
+    return;
+  const DisplayArea inside = FitToArea(
+      designW, designH,
+      {usable.x + left, usable.y + top, usable.w - left - right, usable.h - top - bottom});
+  SDL_SetWindowSize(window, inside.width, inside.height);
+  SDL_SetWindowPosition(window, inside.x, inside.y);
+}
+
+}  // namespace
+
+std::unique_ptr<Window> Window::Open(const std::string& title, WindowSize size) {
   // Touches come as touches only, and the mouse never as touches, so a tap is never counted
   // twice.
   SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
@@ -26,9 +44,14 @@ std::unique_ptr<Window> Window::Open(const std::string& title) {
     Log::Error(std::string("The window does not open: ") + SDL_GetError());
     return nullptr;
   }
-  SDL_Window* window = SDL_CreateWindow(
-      title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, std::max(1, Screen::width()),
-      std::max(1, Screen::height()), SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+  const int designW = std::max(1, Screen::width()), designH = std::max(1, Screen::height());
+  DisplayArea place{SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, designW, designH};
+  SDL_Rect usable{};
+  const bool fit = size == WindowSize::FitDisplay && SDL_GetDisplayUsableBounds(0, &usable) == 0;
+  if (fit) place = FitToArea(designW, designH, {usable.x, usable.y, usable.w, usable.h});
+  SDL_Window* window = SDL_CreateWindow(title.c_str(), place.x, place.y, place.width, place.height,
+                                        SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+  if (window && fit) FitFrameToArea(window, designW, designH, usable);
   SDL_Renderer* target = window ? SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE) : nullptr;
   if (!target) {
     Log::Error(std::string("The window does not open: ") + SDL_GetError());
