@@ -83,7 +83,7 @@ struct Span {
 
 // What `rows` rows spend on the columns of `span` when they are opaque on those of `opaque`:
 // those copied, the others blended.
-int64_t BandCost(int64_t rows, Span span, Span opaque) {
+inline int64_t BandCost(int64_t rows, Span span, Span opaque) {
   const int64_t middle = span.Within(opaque).length();
   return rows * ((span.length() - middle) * kBlendedPixelCost + middle);
 }
@@ -142,14 +142,10 @@ size_t Occlusion::Place(const Footprint& draw, bool asDrawn, std::vector<Piece>&
   const int left = std::max(draw.at.x, 0);
   const int right = Clamp(int64_t{draw.at.x} + draw.at.width, width_);
   if (left >= right) return 0;
-  // Bit words of the columns, from the one that holds `left`: where the band shows, and where
-  // the row being walked does.
+  // The columns where the band shows, in bit words from the one that holds `left`.
   const int base = left >> 6;
-  const size_t words = static_cast<size_t>(((right - 1) >> 6) - base + 1);
-  bandShows_.assign(words, 0);
-  rowShows_.resize(words);
+  bandShows_.assign(static_cast<size_t>(((right - 1) >> 6) - base + 1), 0);
   const auto band = [&](int w) -> uint64_t& { return bandShows_[static_cast<size_t>(w - base)]; };
-  const auto line = [&](int w) -> uint64_t& { return rowShows_[static_cast<size_t>(w - base)]; };
   // The band: rows that go out together, the hull of their uncovered columns, the columns
   // where every one of them is opaque, and what its rows would spend each on its own.
   int top = 0, rows = 0;
@@ -191,20 +187,24 @@ size_t Occlusion::Place(const Footprint& draw, bool asDrawn, std::vector<Piece>&
 
   EachSpan(draw, false, width_, height_, [&](int y, int from, int to) {
     uint64_t* const covered = &covered_[static_cast<size_t>(y) * words_];
-    // The row's uncovered columns, and the words of the first and the last of them.
+    // The row's uncovered columns in word `w`, and the words of the first and the last of them.
     const int fromWord = from >> 6, toWord = (to - 1) >> 6;
-    for (int w = fromWord; w <= toWord; ++w) line(w) = ~covered[w];
-    line(fromWord) &= kAll << (from & 63);
-    line(toWord) &= kAll >> (63 - ((to - 1) & 63));
+    const uint64_t head = kAll << (from & 63), tail = kAll >> (63 - ((to - 1) & 63));
+    const auto shows = [&](int w) {
+      uint64_t bits = ~covered[w];
+      if (w == fromWord) bits &= head;
+      if (w == toWord) bits &= tail;
+      return bits;
+    };
     int firstWord = fromWord, lastWord = toWord;
-    while (firstWord <= toWord && !line(firstWord)) ++firstWord;
-    const bool shows = firstWord <= toWord;
-    if (rows > 0 && (!shows || top + rows != y || hull.length() * rows >= kMaxBandPixels))
+    while (firstWord <= toWord && !shows(firstWord)) ++firstWord;
+    const bool anyShows = firstWord <= toWord;
+    if (rows > 0 && (!anyShows || top + rows != y || hull.length() * rows >= kMaxBandPixels))
       endBand();
-    if (!shows) return;
-    while (!line(lastWord)) --lastWord;
-    const int lineLeft = firstWord * 64 + std::countr_zero(line(firstWord));
-    const int lineRight = lastWord * 64 + 64 - std::countl_zero(line(lastWord));
+    if (!anyShows) return;
+    while (!shows(lastWord)) --lastWord;
+    const int lineLeft = firstWord * 64 + std::countr_zero(shows(firstWord));
+    const int lineRight = lastWord * 64 + 64 - std::countl_zero(shows(lastWord));
     Span lineOpaque;
     if (asDrawn && draw.rows) {
       const RowSpans& spans = (*draw.rows)[static_cast<size_t>(y - draw.at.y)];
@@ -235,7 +235,7 @@ size_t Occlusion::Place(const Footprint& draw, bool asDrawn, std::vector<Piece>&
       opaque = lineOpaque;
       ownCost = lineCost;
     }
-    for (int w = firstWord; w <= lastWord; ++w) band(w) |= line(w);
+    for (int w = firstWord; w <= lastWord; ++w) band(w) |= shows(w);
     // What it writes opaque covers what comes before it.
     if (lineOpaque.length() > 0) SetAll(covered, lineOpaque.left, lineOpaque.right);
   });

@@ -103,9 +103,9 @@ class Occlusion {
 
   std::unordered_map<Key, Shape, Hash> shapes_;
   uint64_t walk_ = 0;
-  int width_ = 0, height_ = 0, words_ = 0;      // words_: 64-bit words a row
-  std::vector<uint64_t> covered_;               // a bit for each output pixel, row by row
-  std::vector<uint64_t> bandShows_, rowShows_;  // Place's: the columns where a band, a row show
+  int width_ = 0, height_ = 0, words_ = 0;  // words_: 64-bit words a row
+  std::vector<uint64_t> covered_;           // a bit for each output pixel, row by row
+  std::vector<uint64_t> bandShows_;         // Place's: the columns where a band shows
 };
 
 }  // namespace engine
