@@ -1,5 +1,12 @@
 # Build rules shared by every target of the project.
 
+# ccache speeds the builds up when it is there; it is never needed.
+find_program(PORREL_CCACHE ccache)
+if(PORREL_CCACHE AND NOT CMAKE_CXX_COMPILER_LAUNCHER)
+  set(CMAKE_C_COMPILER_LAUNCHER ${PORREL_CCACHE})
+  set(CMAKE_CXX_COMPILER_LAUNCHER ${PORREL_CCACHE})
+endif()
+
 # Exact IEEE arithmetic everywhere: the game's generator and layout depend on it.
 add_compile_options(-Wall -Wextra -ffp-contract=off -fno-fast-math)
 

@@ -58,13 +58,18 @@ Catalog Catalog::Parse(std::string_view text, const std::string& file) {
   Catalog catalog;
   std::set<std::string, std::less<>> bundleNames;
   r.ForEach(doc, "bundles", true, [&](const Json& b, size_t) {
-    r.CheckKeys(b, {"name", "provider", "path", "size", "options", "dependencies"});
+    r.CheckKeys(b, {"name", "provider", "path", "installed", "size", "options", "dependencies"});
     CatalogBundle bundle;
     bundle.name = r.Name(b, "name");
     Unique(r, bundleNames, bundle.name, "name", "bundle");
     bundle.provider = r.Name(b, "provider");
     bundle.path = r.Name(b, "path");
     if (bundle.provider == LocalBundleProvider::kId) CheckName(r, bundle.path, "path");
+    bundle.installed = r.Bool(b, "installed", false);
+    if (bundle.installed && bundle.provider != LocalBundleProvider::kId) {
+      JsonReader::Step step(r, "installed");
+      r.Fail("only a local bundle can be installed");
+    }
     if (const Json* size = r.Find(b, "size")) {
       JsonReader::Step step(r, "size");
       bundle.size = r.Integer(*size, 0, std::numeric_limits<int64_t>::max());
