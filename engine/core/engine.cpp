@@ -6,6 +6,7 @@
 #include <mutex>
 #include <vector>
 
+#include "engine/base/linked_files.h"
 #include "engine/core/dispatcher.h"
 #include "engine/core/log.h"
 #include "engine/core/time.h"
@@ -99,6 +100,7 @@ void Dispatcher::Clear() {
 }
 
 void Engine::Tick(float dt) {
+  linkage::CheckLinkedWhole();  // start-up is over: a library held in part stops the program
   World& w = World::Get();
   w.inFrame = true;
   w.phase = Phase::Time;

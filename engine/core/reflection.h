@@ -17,6 +17,7 @@
 #include <typeindex>
 #include <vector>
 
+#include "engine/base/linked_files.h"
 #include "engine/core/math.h"
 #include "engine/core/object.h"
 
@@ -244,15 +245,20 @@ class TypeRegistry {
     s.byType[entry->type] = entry;
     return true;
   }
+  // A type not found may be one that the program lost at its link: that is checked first.
   static const Entry* Find(std::string_view name) {
     auto& s = storage();
     auto it = s.byName.find(std::string(name));
-    return it == s.byName.end() ? nullptr : it->second.get();
+    if (it != s.byName.end()) return it->second.get();
+    linkage::CheckLinkedWhole();
+    return nullptr;
   }
   static const Entry* Find(std::type_index type) {
     auto& s = storage();
     auto it = s.byType.find(type);
-    return it == s.byType.end() ? nullptr : it->second.get();
+    if (it != s.byType.end()) return it->second.get();
+    linkage::CheckLinkedWhole();
+    return nullptr;
   }
   static const Entry* FindFor(const Base& value) { return Find(typeid(value)); }
 
