@@ -3,7 +3,8 @@
 // One mechanism lists the designer fields of templates, data assets and flow-graph actions:
 // each reflectable class has
 //   template <class V> void VisitFields(V& v) { v("fieldName", fieldName); ... }
-// and a registry maps type names to factories. Fields are seen through FieldRef, a typed view
+// (ENGINE_FIELDS(fieldName, ...) writes it where every field goes by its member's name), and a
+// registry maps type names to factories. Fields are seen through FieldRef, a typed view
 // that readers (content files), copiers (Instantiate) and remappers share.
 
 #include <cstdint>
@@ -18,6 +19,7 @@
 #include <vector>
 
 #include "engine/base/linked_files.h"
+#include "engine/core/macros.h"
 #include "engine/core/math.h"
 #include "engine/core/object.h"
 
@@ -278,3 +280,13 @@ class TypeRegistry {
 };
 
 }  // namespace engine
+
+// The VisitFields of a class whose designer fields go by their members' names, in this order:
+// ENGINE_FIELDS(address, verbose, onError) visits v("address", address), then the others.
+#define ENGINE_FIELDS(...)                                      \
+  template <class V>                                            \
+  void VisitFields(V& v) {                                      \
+    ENGINE_FOR_EACH(ENGINE_VISIT_FIELD_OF_VISITOR, __VA_ARGS__) \
+  }                                                             \
+  static_assert(true, "a semicolon after ENGINE_FIELDS(...)")
+#define ENGINE_VISIT_FIELD_OF_VISITOR(field) v(#field, field);
