@@ -6,7 +6,6 @@
 #include <mutex>
 #include <vector>
 
-#include "engine/base/linked_files.h"
 #include "engine/core/dispatcher.h"
 #include "engine/core/log.h"
 #include "engine/core/time.h"
@@ -100,7 +99,6 @@ void Dispatcher::Clear() {
 }
 
 void Engine::Tick(float dt) {
-  linkage::CheckLinkedWhole();  // start-up is over: a library held in part stops the program
   World& w = World::Get();
   w.inFrame = true;
   w.phase = Phase::Time;
