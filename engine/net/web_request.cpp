@@ -328,7 +328,8 @@ struct WebRequest::State {
       }
       CheckedAddress next = CheckAddress(location, Hop::Redirect);
       // A remote server must not turn the request against this device's own services.
-      if (next.error.empty() && next.loopback && !hopLoopback)
+      if (next.error.empty() && (next.loopback || next.namedLoopback) &&
+          !(hopLoopback || hopNamedLoopback))
         next.error = "a remote host cannot redirect to a loopback address";
       if (!next.error.empty()) {
         Fail(WebRequestResult::ConnectionError, "Redirect refused: " + next.error);
