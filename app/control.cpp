@@ -10,6 +10,7 @@
 #include <cmath>
 #include <csignal>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -163,7 +164,7 @@ std::string ShownObjectsJson() {
                   {"objects", std::move(objects)}});
 }
 
-Control::Control(FrameHost& host) : host_(host) {
+Control::Control(FrameHost& host) : host_(host), share_(kMaxPendingCommands, kMaxPendingBytes) {
   // A controller that goes away must not take the program with it.
   std::signal(SIGPIPE, SIG_IGN);
   const int answers = ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0);
@@ -191,6 +192,19 @@ Control::~Control() {
 void Control::Read() {
   std::string line;
   bool overlong = false;  // the rest of a line too long to take is skipped
+  size_t refused = 0;     // lines refused since the last post, answered in their turn
+  // The refusals of a run take one post, so what waits for the main thread stays bounded.
+  auto answerRefused = [&] {
+    if (refused > 0) share_.Post([this, n = std::exchange(refused, 0)] { Refuse(n); }, 0);
+  };
+  auto take = [&](std::function<void()> work, size_t bytes, bool neverRefused = false) {
+    if (!neverRefused && share_.full()) {
+      ++refused;
+      return;
+    }
+    answerRefused();
+    share_.Post(std::move(work), bytes);
+  };
   char buffer[4096];
   for (;;) {
     pollfd watched[2] = {{STDIN_FILENO, POLLIN, 0}, {stopRead_, POLLIN, 0}};
@@ -210,17 +224,30 @@ void Control::Read() {
         } else if (!overlong) {
           overlong = true;
           line.clear();
-          engine::Dispatcher::Post([this] {
-            Error("a command is at most " + std::to_string(kMaxLine) + " bytes long");
-          });
+          take(
+              [this] { Error("a command is at most " + std::to_string(kMaxLine) + " bytes long"); },
+              0);
         }
         continue;
       }
-      if (!overlong) engine::Dispatcher::Post([this, command = std::move(line)] { Run(command); });
+      if (std::exchange(overlong, false)) continue;
+      const std::vector<std::string_view> words = Words(line);
+      const bool quit = words.size() == 1 && words[0] == "quit";
+      const size_t bytes = line.size() + kCommandOverhead;
+      take([this, command = std::move(line)] { Run(command); }, bytes, quit);
       line.clear();
-      overlong = false;
+      // Nothing after quit is read: it runs once the commands before it have, however much
+      // input follows.
+      if (quit) return;
     }
+    answerRefused();  // before waiting for more input
   }
+}
+
+void Control::Refuse(size_t count) {
+  for (size_t i = 0; i < count; ++i)
+    Error("too many commands are waiting (" + std::to_string(kMaxPendingCommands) +
+          "); this one is dropped");
 }
 
 void Control::Run(std::string_view line) {

@@ -3,7 +3,11 @@
 // The automation channel of --control: a test or a person drives the running program through
 // its standard input, one command a line, and reads one line of compact JSON for each on its
 // standard output. The lines are read on a thread of their own and handed to the main thread
-// through the dispatcher, so each command runs there, in the dispatch phase of a frame.
+// through the dispatcher, so each command runs there, in the dispatch phase of a frame. At
+// most kMaxPendingCommands (and kMaxPendingBytes) wait for the main thread: a line beyond
+// them is answered at once, in its turn, with an error that says it was dropped. `quit` is
+// never dropped, and the input after it is not read, so it is taken in the next frame however
+// much input is queued.
 //
 //   objects          {"frame":N,"scene":S,"objects":[{"path","name","x","y","width",
 //                    "height","button","interactable"[,"sprite"][,"text"][,"alpha"]}, ...]}
@@ -18,6 +22,7 @@
 #include <thread>
 
 #include "app/frame_loop.h"
+#include "engine/core/dispatcher.h"
 
 namespace engine {
 class GameObject;
@@ -38,14 +43,23 @@ class Control {
 
   // The longest command line taken; a longer one is answered with an error.
   static constexpr size_t kMaxLine = 64 * 1024;
+  // What may wait for the main thread.
+  static constexpr size_t kMaxPendingCommands = 10'000;
+  static constexpr size_t kMaxPendingBytes = 8 << 20;
 
  private:
   void Read();
   void Run(std::string_view line);
+  // Answers each of that many dropped lines.
+  void Refuse(size_t count);
   void Answer(const std::string& json);
   void Error(const std::string& message);
 
+  // A waiting command's share beyond its text: the closure and its record.
+  static constexpr size_t kCommandOverhead = 128;
+
   FrameHost& host_;
+  engine::DispatchShare share_;
   std::FILE* answers_;
   int stopRead_ = -1, stopWrite_ = -1;  // the pipe that wakes the reader to stop
   std::thread reader_;

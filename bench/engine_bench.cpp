@@ -2,11 +2,16 @@
 
 #include <malloc.h>
 
+#include <filesystem>
 #include <memory>
+#include <nlohmann/json.hpp>
+#include <string>
 #include <vector>
 
 #include "engine/core/engine.h"
+#include "engine/core/file_io.h"
 #include "engine/core/game_object.h"
+#include "engine/core/settings.h"
 
 namespace {
 using namespace engine;
@@ -74,4 +79,33 @@ void BM_GameObjectMemory(benchmark::State& state) {
   Engine::Reset();
 }
 BENCHMARK(BM_GameObjectMemory)->Iterations(3);
+
+// A settings file of n keys, each holding a number.
+std::filesystem::path SettingsFile(int n) {
+  const std::filesystem::path file =
+      std::filesystem::temp_directory_path() / ("porrel-bench-settings-" + std::to_string(n));
+  std::string text = "{";
+  for (int i = 0; i < n; ++i) text += (i ? ",\"k" : "\"k") + std::to_string(i) + "\": 1";
+  WriteFileAtomically(file, text + "}");
+  return file;
+}
+
+// Opening the settings: the file read and its keys taken in one pass.
+void BM_SettingsLoad(benchmark::State& state) {
+  const std::filesystem::path file = SettingsFile(static_cast<int>(state.range(0)));
+  for (auto _ : state) Settings::Open(file);
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+  std::filesystem::remove(file);
+}
+BENCHMARK(BM_SettingsLoad)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
+// Its peer: the same text parsed into the ordered tree, which inserts key by key.
+void BM_SettingsOrderedTreeParse(benchmark::State& state) {
+  const std::filesystem::path file = SettingsFile(static_cast<int>(state.range(0)));
+  const std::string text = ReadFileBytes(file).value_or("{}");
+  for (auto _ : state) benchmark::DoNotOptimize(nlohmann::ordered_json::parse(text));
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+  std::filesystem::remove(file);
+}
+BENCHMARK(BM_SettingsOrderedTreeParse)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 }  // namespace

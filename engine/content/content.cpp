@@ -46,34 +46,56 @@ void FinishGroup(const OperationPtr& op, Claims& members) {
   op->Finish(AsyncOperationStatus::Succeeded);
 }
 
+// The counts an operation holds, and whether it is still inside the call that started it.
+// Answers that arrive inside that call (what it needs is held already) are acted on in the next
+// dispatch, as a fresh load's are: an operation never completes inside the call that started
+// it, so whoever starts one can still subscribe to it, or to what its completion raises.
+struct Claimed {
+  Claims claims;
+  bool starting = false;
+};
+
+// Ends the start of an operation: when every answer came inside it, `finish` runs in the next
+// dispatch, or sooner through WaitForCompletion.
+void EndStart(const OperationPtr& op, Claimed& c, const std::function<void()>& finish) {
+  c.starting = false;
+  if (c.claims.waiting > 0) return;
+  op->wait = finish;
+  RunNextFrame(finish);
+}
+
 // One operation over assets: done when every one is.
 AsyncOperationHandle<> LoadGroup(OperationPtr op, std::vector<std::string> addresses) {
-  auto members = std::make_shared<Claims>();
-  members->Expect(std::move(addresses));
-  op->release = UnlessReset([members] { members->GiveBack(ReleaseAsset); });
-  op->progress = [members] {
+  auto group = std::make_shared<Claimed>();
+  group->claims.Expect(std::move(addresses));
+  op->release = UnlessReset([group] { group->claims.GiveBack(ReleaseAsset); });
+  op->progress = [group] {
+    const std::vector<std::string>& names = group->claims.names;
     float sum = 0;
-    for (auto& a : members->names) {
+    for (auto& a : names) {
       AssetRecord* r = AssetRecordOf(a);
       if (r && r->state == AssetRecord::State::Loaded)
         sum += 1;
       else if (r && r->listing && !r->holdsBundle)
         sum += 0.9f * BundleProgress(r->listing->bundle);
     }
-    return members->names.empty() ? 0.0f : sum / static_cast<float>(members->names.size());
+    return names.empty() ? 0.0f : sum / static_cast<float>(names.size());
   };
-  op->wait = UnlessReset([members] {
-    for (auto& a : members->names) DriveLoadWithoutFrames(a, 0);
+  op->wait = UnlessReset([group] {
+    for (auto& a : group->claims.names) DriveLoadWithoutFrames(a, 0);
   });
-  std::weak_ptr<Operation> weak = op;
-  const std::vector<std::string> names = members->names;
+  auto finish = UnlessReset([group, weak = std::weak_ptr(op)] {
+    auto o = weak.lock();
+    if (o && o->valid && !o->done) FinishGroup(o, group->claims);
+  });
+  group->starting = true;
+  const std::vector<std::string> names = group->claims.names;
   for (size_t i = 0; i < names.size(); ++i) {
-    AcquireAsset(names[i], true, UnlessReset([members, i, weak](bool ok, const std::string& error) {
-                   if (!members->Answer(i, ok, error)) return;
-                   auto o = weak.lock();
-                   if (o && o->valid) FinishGroup(o, *members);
+    AcquireAsset(names[i], true, UnlessReset([group, i, finish](bool ok, const std::string& error) {
+                   if (group->claims.Answer(i, ok, error) && !group->starting) finish();
                  }));
   }
+  EndStart(op, *group, finish);
   return AsyncOperationHandle<>(op);
 }
 
@@ -111,7 +133,7 @@ bool ResolveBundles(const std::vector<std::string>& keys, std::vector<std::strin
 
 struct Download {
   std::vector<std::string> bundles;
-  Claims claims;  // from the start on
+  Claimed held;  // from the start on
   bool started = false;
 };
 
@@ -335,7 +357,7 @@ AsyncOperationHandle<> Content::DownloadDependenciesAsync(std::vector<std::strin
   auto d = std::make_shared<Download>();
   std::string why;
   if (!ResolveBundles(keys, d->bundles, why)) return AsyncOperationHandle<>(FailLater(op, why));
-  op->release = UnlessReset([d] { d->claims.GiveBack(ReleaseBundle); });
+  op->release = UnlessReset([d] { d->held.claims.GiveBack(ReleaseBundle); });
   op->progress = [d] {
     float sum = 0;
     for (auto& b : d->bundles) sum += BundleProgress(b);
@@ -361,24 +383,26 @@ AsyncOperationHandle<> Content::DownloadDependenciesAsync(std::vector<std::strin
     }
     return status;
   };
-  auto start = UnlessReset([d, weak = std::weak_ptr(op), autoReleaseHandle] {
+  auto finish = UnlessReset([d, weak = std::weak_ptr(op), autoReleaseHandle] {
+    auto o = weak.lock();
+    if (!o || !o->valid || o->done) return;
+    Claims& claims = d->held.claims;
+    if (auto failed = claims.FirstFailure()) {
+      claims.GiveBack(ReleaseBundle);
+      o->Finish(AsyncOperationStatus::Failed, claims.errors[*failed]);
+    } else {
+      o->Finish(AsyncOperationStatus::Succeeded);
+    }
+    if (autoReleaseHandle && o->valid) o->Release();
+  });
+  auto start = UnlessReset([d, weak = std::weak_ptr(op), finish] {
     auto o = weak.lock();
     if (!o || !o->valid || d->started) return;
     d->started = true;
-    d->claims.Expect(d->bundles);
+    d->held.claims.Expect(d->bundles);
     for (size_t i = 0; i < d->bundles.size(); ++i) {
-      AcquireBundle(d->bundles[i],
-                    UnlessReset([d, i, weak, autoReleaseHandle](bool ok, const std::string& error) {
-                      if (!d->claims.Answer(i, ok, error)) return;
-                      auto o = weak.lock();
-                      if (!o || !o->valid) return;
-                      if (auto failed = d->claims.FirstFailure()) {
-                        d->claims.GiveBack(ReleaseBundle);
-                        o->Finish(AsyncOperationStatus::Failed, d->claims.errors[*failed]);
-                      } else {
-                        o->Finish(AsyncOperationStatus::Succeeded);
-                      }
-                      if (autoReleaseHandle && o->valid) o->Release();
+      AcquireBundle(d->bundles[i], UnlessReset([d, i, finish](bool ok, const std::string& error) {
+                      if (d->held.claims.Answer(i, ok, error) && !d->held.starting) finish();
                     }));
     }
   });
@@ -391,10 +415,13 @@ AsyncOperationHandle<> Content::DownloadDependenciesAsync(std::vector<std::strin
     auto it = GlobalContent().bundles.find(b);
     allHeld = allHeld && it != GlobalContent().bundles.end() && it->second->loaded;
   }
-  if (allHeld)
+  if (allHeld) {  // claimed at once, so that nothing unloads them in between
+    d->held.starting = true;
     start();
-  else
+    EndStart(op, d->held, finish);
+  } else {
     RunNextFrame(start);
+  }
   return AsyncOperationHandle<>(op);
 }
 

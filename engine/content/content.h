@@ -2,10 +2,11 @@
 
 // The content system: assets by address or label out of the bundles that the catalog lists.
 //
-// Every load returns a handle that holds one count on what it loaded. A load of an asset that
-// is held already is done when it returns; any other load completes in the dispatch phase of a
-// later frame, never inside the call. The last release of an asset unloads it (a data asset gets
-// OnDisable), and an unloaded bundle goes back to its provider.
+// Every load returns a handle that holds one count on what it loaded. Every operation completes
+// in the dispatch phase of a later frame, never inside the call that started it, even when what
+// it needs is held already: whoever starts one can still subscribe to it, or to what its
+// completion raises. The last release of an asset unloads it (a data asset gets OnDisable), and
+// an unloaded bundle goes back to its provider.
 
 #include <filesystem>
 #include <memory>

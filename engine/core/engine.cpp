@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <vector>
 
 #include "engine/core/dispatcher.h"
@@ -49,14 +48,6 @@ std::vector<std::function<void()>>& Resets() {
   return r;
 }
 
-struct Posts {
-  std::mutex mutex;
-  std::vector<std::function<void()>> queue;
-};
-Posts& GetPosts() {
-  static Posts* p = new Posts();  // threads may post during static teardown
-  return *p;
-}
 }  // namespace
 
 void Time::Advance(float dt) {
@@ -74,28 +65,6 @@ void Time::Reset() {
   timeScale_ = 1;
   time_ = unscaledTime_ = realtime_ = levelLoadTime_ = 0;
   frameCount_ = 0;
-}
-
-void Dispatcher::Post(std::function<void()> work) {
-  Posts& p = GetPosts();
-  std::lock_guard lock(p.mutex);
-  p.queue.push_back(std::move(work));
-}
-
-void Dispatcher::RunPending() {
-  std::vector<std::function<void()>> batch;
-  {
-    Posts& p = GetPosts();
-    std::lock_guard lock(p.mutex);
-    batch.swap(p.queue);
-  }
-  for (auto& work : batch) World::Guard(nullptr, "dispatched work", work);
-}
-
-void Dispatcher::Clear() {
-  Posts& p = GetPosts();
-  std::lock_guard lock(p.mutex);
-  p.queue.clear();
 }
 
 void Engine::Tick(float dt) {

@@ -27,17 +27,20 @@ std::optional<std::string> ReadOpenFile(int fd) {
 }
 
 std::optional<std::string> ReadFileBytes(const std::filesystem::path& file, bool* opened) {
-  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  // Non-blocking, so that a FIFO in the file's place cannot hang the open; ReadOpenFile then
+  // reads only a regular file.
+  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (opened) *opened = fd >= 0;
   if (fd < 0) return std::nullopt;
-  std::optional<std::string> out = ReadOpenFile(fd);
+  std::optional<std::string> out;
+  if (::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) == 0) out = ReadOpenFile(fd);
   ::close(fd);
   return out;
 }
 
 namespace fs = std::filesystem;
 
-bool WriteFileAtomically(const fs::path& path, std::string_view bytes) {
+bool WriteFileAtomically(const fs::path& path, std::string_view bytes, unsigned mode) {
   // A write past the file-size limit fails with EFBIG instead of ending the process.
   [[maybe_unused]] static const bool sizeSignalIgnored = (std::signal(SIGXFSZ, SIG_IGN), true);
   std::error_code ec;
@@ -46,11 +49,13 @@ bool WriteFileAtomically(const fs::path& path, std::string_view bytes) {
   // Only a file made here is written: a link or anything else planted in its place is removed
   // (not followed), and one planted again in between makes the open fail.
   ::unlink(tmp.c_str());
-  const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                        static_cast<mode_t>(mode));
   if (fd < 0) return false;
   size_t written = 0;
   while (written < bytes.size()) {
     const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
+    if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
       ::close(fd);
       fs::remove(tmp, ec);
@@ -58,9 +63,10 @@ bool WriteFileAtomically(const fs::path& path, std::string_view bytes) {
     }
     written += static_cast<size_t>(n);
   }
+  // A full disk may show only here, when the data reaches it.
   const bool synced = ::fsync(fd) == 0;
-  ::close(fd);
-  if (!synced || std::rename(tmp.c_str(), path.c_str()) != 0) {
+  const bool closed = ::close(fd) == 0;
+  if (!synced || !closed || std::rename(tmp.c_str(), path.c_str()) != 0) {
     fs::remove(tmp, ec);
     return false;
   }

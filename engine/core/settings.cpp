@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <unordered_map>
+#include <utility>
 
 #include "engine/core/application.h"
 #include "engine/core/file_io.h"
@@ -27,9 +29,79 @@ Store& GetStore() {
   return s;
 }
 
-bool IsValidValue(const Json& v) {
-  return v.is_number_integer() || v.is_number_float() || v.is_string();
-}
+// Reads the flat object of settings in one pass. Each key is found through a hash index, so
+// loading takes time in proportion to the number of keys (the ordered tree's own insertion
+// searches its keys one by one). A repeated key keeps its first place and its last value. A
+// syntax error is what a broken file is reported for; else the first value of the wrong kind.
+class FlatObjectReader {
+ public:
+  explicit FlatObjectReader(Json& out) : out_(out) { out_ = Json::object(); }
+
+  bool null() { return Wrong(); }
+  bool boolean(bool) { return Wrong(); }
+  bool number_integer(Json::number_integer_t v) { return Put(v); }
+  bool number_unsigned(Json::number_unsigned_t v) { return Put(v); }
+  bool number_float(Json::number_float_t v, const std::string&) { return Put(v); }
+  bool string(std::string& v) { return Put(std::move(v)); }
+  bool binary(Json::binary_t&) { return Wrong(); }
+  bool start_object(size_t) {
+    if (depth_ == 0)
+      topIsObject_ = true;
+    else
+      Wrong();
+    ++depth_;
+    return true;
+  }
+  bool start_array(size_t) {
+    Wrong();
+    ++depth_;
+    return true;
+  }
+  bool end_object() { return Leave(); }
+  bool end_array() { return Leave(); }
+  bool key(std::string& key) {
+    if (depth_ == 1) key_ = std::move(key);
+    return true;
+  }
+  bool parse_error(size_t, const std::string&, const nlohmann::detail::exception& e) {
+    syntax_ = JsonErrorText(e);
+    return false;
+  }
+
+  // Empty when the file holds settings.
+  std::string why() const { return !syntax_.empty() ? syntax_ : wrong_; }
+
+ private:
+  bool Wrong() {
+    if (wrong_.empty() && depth_ <= 1)
+      wrong_ = depth_ == 0 || !topIsObject_ ? "it is not a JSON object"
+                                            : "'" + key_ + "' is not a number or a string";
+    return true;
+  }
+
+  bool Leave() {
+    --depth_;
+    return true;
+  }
+
+  template <class V>
+  bool Put(V&& value) {
+    if (depth_ != 1 || !topIsObject_) return Wrong();
+    auto& members = out_.get_ref<Json::object_t&>();
+    const auto [at, added] = index_.try_emplace(key_, members.size());
+    if (added)
+      members.emplace_back(key_, std::forward<V>(value));
+    else
+      (members.begin() + static_cast<std::ptrdiff_t>(at->second))->second = std::forward<V>(value);
+    return true;
+  }
+
+  Json& out_;
+  int depth_ = 0;
+  bool topIsObject_ = false;
+  std::string key_, syntax_, wrong_;
+  std::unordered_map<std::string, size_t> index_;
+};
 
 void Load(Store& s, const fs::path& path) {
   s.path = path;
@@ -40,17 +112,16 @@ void Load(Store& s, const fs::path& path) {
   if (!fs::exists(path, ec)) return;
   std::string why;
   const std::optional<std::string> text = ReadFileBytes(path);
-  std::optional<Json> parsed;
-  if (!text)
+  Json parsed;
+  if (!text) {
     why = "it cannot be read";
-  else
-    parsed = ParseJsonText<Json>(*text, why);
-  if (parsed && !parsed->is_object()) why = "it is not a JSON object";
-  if (parsed && parsed->is_object())
-    for (auto& [key, value] : parsed->items())
-      if (!IsValidValue(value)) why = "'" + key + "' is not a number or a string";
+  } else {
+    FlatObjectReader reader(parsed);
+    Json::sax_parse(text->begin(), text->end(), &reader);
+    why = reader.why();
+  }
   if (why.empty()) {
-    s.values = std::move(*parsed);
+    s.values = std::move(parsed);
     return;
   }
   const auto stamp = std::chrono::duration_cast<std::chrono::seconds>(

@@ -7,8 +7,9 @@
 
 namespace engine {
 
-// localhost and names under it, 127.0.0.0/8, [::1] and IPv4-mapped loopback addresses; the host as
-// it stands in a URL (IPv6 in brackets or not), any case.
+// Whether the host is this machine: localhost and names under it, 127.0.0.0/8, [::1], the
+// unspecified addresses 0.0.0.0/8 and [::] (which Linux connects locally), and the IPv4-mapped
+// forms of these; the host as it stands in a URL (IPv6 in brackets or not), any case.
 bool IsLoopbackHost(std::string_view host);
 
 // What may be sent in the clear: only to loopback hosts, unless the development setting of

@@ -162,6 +162,7 @@ struct WebRequest::State {
   std::chrono::steady_clock::time_point deadline;
   bool bodyTooLarge = false;
   std::string statusLine;
+  bool headersEnded = false;  // the blank line after the headers of the last status line came
 
   WebRequestResult result = WebRequestResult::InProgress;
   long responseCode = 0;
@@ -201,9 +202,12 @@ struct WebRequest::State {
     auto* s = static_cast<State*>(self);
     const size_t n = size * count;
     std::string_view line(data, n);
+    while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.remove_suffix(1);
     if (line.starts_with("HTTP/")) {
-      while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.remove_suffix(1);
       s->statusLine = std::string(line);
+      s->headersEnded = false;
+    } else if (line.empty()) {
+      s->headersEnded = true;
     }
     return n;
   }
@@ -214,6 +218,7 @@ struct WebRequest::State {
     CloseHop();
     text.clear();
     statusLine.clear();
+    headersEnded = false;
     bodyTooLarge = false;
     errorBuffer[0] = '\0';
     long timeoutMs = 0;
@@ -317,6 +322,12 @@ struct WebRequest::State {
     if (code != CURLE_OK) {
       Fail(WebRequestResult::ConnectionError,
            errorBuffer[0] ? std::string(errorBuffer) : Curl()->easy_strerror(code));
+      return false;
+    }
+    // libcurl takes a reply cut off inside its headers (even right after the status line) for
+    // one without a body.
+    if (!headersEnded) {
+      Fail(WebRequestResult::ConnectionError, "The reply ended before its headers did");
       return false;
     }
     char* location = nullptr;

@@ -77,15 +77,17 @@ class Session final : public WebSocket, public std::enable_shared_from_this<Sess
                                     websocket::stream<beast::tcp_stream>>;
 
   Session(asio::io_context& io, Address address, std::shared_ptr<asio::ssl::context> tls,
-          Handlers handlers)
+          Handlers handlers, Limits limits)
       : address_(std::move(address)),
         handlers_(std::move(handlers)),
+        limits_(limits),
         resolver_(io),
         tls_(std::move(tls)) {
     if constexpr (kTls)
       ws_.emplace(io, *tls_);
     else
       ws_.emplace(io);
+    ws_->read_message_max(limits_.maxMessageBytes);
   }
 
   void Start() {
@@ -97,9 +99,26 @@ class Session final : public WebSocket, public std::enable_shared_from_this<Sess
   }
 
   void Send(std::string text) override {
-    if (closing_) return;
+    if (closing_ || overflowed_) return;
+    queuedBytes_ += text.size() + kQueuedMessageOverhead;
+    if (queuedBytes_ > limits_.maxQueuedBytes) {
+      // A peer that reads nothing is as good as gone; the owner hears it after this call.
+      overflowed_ = true;
+      asio::post(ws_->get_executor(), [self = this->shared_from_this()] {
+        self->Fail("the peer reads too slowly: more than " +
+                   std::to_string(self->limits_.maxQueuedBytes) + " bytes wait to be sent");
+      });
+      return;
+    }
     queue_.push_back(std::move(text));
     if (open_ && !writing_) Write();
+  }
+
+  void PauseReading() override { paused_ = true; }
+
+  void ResumeReading() override {
+    paused_ = false;
+    if (open_ && !reading_ && !closing_) Read();
   }
 
   void Close() override {
@@ -164,17 +183,19 @@ class Session final : public WebSocket, public std::enable_shared_from_this<Sess
     }
     open_ = true;
     if (handlers_.onOpen) handlers_.onOpen();
-    Read();
-    if (!queue_.empty() && !writing_) Write();
+    if (!paused_ && !closing_) Read();
+    if (!queue_.empty() && !writing_ && !closing_) Write();
   }
 
   void Read() {
+    reading_ = true;
     ws_->async_read(buffer_, [self = this->shared_from_this()](error_code ec, size_t) {
+      self->reading_ = false;
       if (ec) return self->Fail(ec);
       std::string text = beast::buffers_to_string(self->buffer_.data());
       self->buffer_.consume(self->buffer_.size());
       if (!self->closing_ && self->handlers_.onMessage) self->handlers_.onMessage(std::move(text));
-      if (!self->closing_) self->Read();
+      if (!self->closing_ && !self->paused_) self->Read();
     });
   }
 
@@ -185,6 +206,7 @@ class Session final : public WebSocket, public std::enable_shared_from_this<Sess
                      [self = this->shared_from_this()](error_code ec, size_t) {
                        self->writing_ = false;
                        if (ec) return self->Fail(ec);
+                       self->queuedBytes_ -= self->queue_.front().size() + kQueuedMessageOverhead;
                        self->queue_.pop_front();
                        if (!self->queue_.empty())
                          self->Write();
@@ -207,26 +229,37 @@ class Session final : public WebSocket, public std::enable_shared_from_this<Sess
   }
 
   void Fail(error_code ec) {
+    Fail(ec == websocket::error::closed ? "closed by the server" : ec.message());
+  }
+
+  void Fail(const std::string& reason) {
     if (closing_) return;
     closing_ = true;
     Handlers handlers = std::move(handlers_);
     handlers_ = {};
     error_code ignored;
     beast::get_lowest_layer(*ws_).socket().close(ignored);
-    if (handlers.onClosed)
-      handlers.onClosed(ec == websocket::error::closed ? "closed by the server" : ec.message());
+    if (handlers.onClosed) handlers.onClosed(reason);
   }
+
+  // What a queued message costs beyond its text: the string and its place in the queue.
+  static constexpr size_t kQueuedMessageOverhead = 64;
 
   Address address_;
   Handlers handlers_;
+  const Limits limits_;
   tcp::resolver resolver_;
   std::shared_ptr<asio::ssl::context> tls_;  // outlives the stream that uses it
   std::optional<Stream> ws_;
   beast::flat_buffer buffer_;
   std::deque<std::string> queue_;
+  size_t queuedBytes_ = 0;
   bool open_ = false;
+  bool reading_ = false;
+  bool paused_ = false;
   bool writing_ = false;
   bool closing_ = false;
+  bool overflowed_ = false;  // a send found the queue full
   bool closeStarted_ = false;
 };
 
@@ -241,6 +274,8 @@ void Refuse(asio::io_context& io, std::function<void(std::string)> onClosed, std
 class Refused final : public WebSocket {
  public:
   void Send(std::string) override {}
+  void PauseReading() override {}
+  void ResumeReading() override {}
   void Close() override { *closed = true; }
   std::shared_ptr<bool> closed = std::make_shared<bool>(false);
 };
@@ -262,7 +297,8 @@ WebSocket::Security WebSocket::Security::FromWebRequestSettings() {
 }
 
 std::shared_ptr<WebSocket> WebSocket::Open(asio::io_context& io, const std::string& url,
-                                           const Security& security, Handlers handlers) {
+                                           const Security& security, Handlers handlers,
+                                           const Limits& limits) {
   Address address = ParseAddress(url, security);
   std::shared_ptr<asio::ssl::context> tls;
   if (address.error.empty() && address.tls) {
@@ -279,12 +315,12 @@ std::shared_ptr<WebSocket> WebSocket::Open(asio::io_context& io, const std::stri
   }
   if (tls) {
     auto session = std::make_shared<Session<true>>(io, std::move(address), std::move(tls),
-                                                   std::move(handlers));
+                                                   std::move(handlers), limits);
     session->Start();
     return session;
   }
-  auto session =
-      std::make_shared<Session<false>>(io, std::move(address), nullptr, std::move(handlers));
+  auto session = std::make_shared<Session<false>>(io, std::move(address), nullptr,
+                                                  std::move(handlers), limits);
   session->Start();
   return session;
 }

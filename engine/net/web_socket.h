@@ -33,9 +33,18 @@ class WebSocket {
   struct Handlers {
     std::function<void()> onOpen;
     std::function<void(std::string text)> onMessage;
-    // The connection ended (refused, failed, or closed by the server); a reason text. Never
-    // after Close.
+    // The connection ended (refused, failed, closed by the server, or given more to send than
+    // it may hold); a reason text. Never after Close.
     std::function<void(std::string reason)> onClosed;
+  };
+
+  // What a peer can make the connection hold.
+  struct Limits {
+    // Messages queued to send and not yet written: a peer that stops reading fills the queue,
+    // and a send past this ends the connection as a dead one.
+    size_t maxQueuedBytes = size_t{8} << 20;
+    // The longest message taken from the peer; a longer one ends the connection.
+    size_t maxMessageBytes = size_t{16} << 20;
   };
 
   virtual ~WebSocket() = default;
@@ -43,10 +52,16 @@ class WebSocket {
   // Starts connecting to a ws:// or wss:// address; a refused address ends in onClosed, after
   // this call returns.
   static std::shared_ptr<WebSocket> Open(boost::asio::io_context& io, const std::string& url,
-                                         const Security& security, Handlers handlers);
+                                         const Security& security, Handlers handlers,
+                                         const Limits& limits);
 
-  // Queued and written in order; nothing once closed.
+  // Queued and written in order; nothing once closed. A send that would queue more than
+  // maxQueuedBytes ends the connection (onClosed, after this call returns).
   virtual void Send(std::string text) = 0;
+  // No message is read while paused (the peer's sends then wait in the network), so the owner
+  // can hold what it has taken to a bound; reading goes on where it stopped.
+  virtual void PauseReading() = 0;
+  virtual void ResumeReading() = 0;
   // Starts the closing handshake (or drops the attempt); no handler runs after this call.
   virtual void Close() = 0;
 };

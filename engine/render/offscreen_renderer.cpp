@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "engine/core/file_io.h"
 #include "engine/core/log.h"
 
 namespace engine {
@@ -40,34 +41,58 @@ Color32 OffscreenRenderer::PixelAt(int x, int y) const {
   return c;
 }
 
+namespace {
+
+// The PNG encoder's output, kept in memory: the file is written in one piece afterwards.
+SDL_RWops* MemoryWriter(std::string& bytes) {
+  SDL_RWops* out = SDL_AllocRW();
+  if (!out) return nullptr;
+  out->hidden.unknown.data1 = &bytes;
+  out->size = [](SDL_RWops*) -> Sint64 { return -1; };
+  out->seek = [](SDL_RWops*, Sint64, int) -> Sint64 { return -1; };
+  out->read = [](SDL_RWops*, void*, size_t, size_t) -> size_t { return 0; };
+  out->write = [](SDL_RWops* self, const void* data, size_t size, size_t count) -> size_t {
+    static_cast<std::string*>(self->hidden.unknown.data1)
+        ->append(static_cast<const char*>(data), size * count);
+    return count;
+  };
+  out->close = [](SDL_RWops* self) -> int {
+    SDL_FreeRW(self);
+    return 0;
+  };
+  return out;
+}
+
+}  // namespace
+
 bool SaveScreenshot(SDL_Renderer* renderer, const std::string& path) {
   int w = 0, h = 0;
   SDL_GetRendererOutputSize(renderer, &w, &h);
   // Without alpha: what the screen shows is opaque, whatever blending left in the alpha.
   SDL_Surface* shot = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGB888);
-  bool saved = false;
-  std::string why;
-  const std::string temporary = path + ".tmp";
-  if (!shot) {
+  std::string png, why;
+  SDL_RWops* writer = MemoryWriter(png);
+  const std::filesystem::path file(path);
+  std::error_code ec;
+  if (!shot || !writer) {
     why = SDL_GetError();
   } else if (SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_RGB888, shot->pixels,
                                   shot->pitch) != 0) {
     why = SDL_GetError();
-  } else if (IMG_SavePNG(shot, temporary.c_str()) != 0) {
+  } else if (IMG_SavePNG_RW(shot, writer, 0) != 0) {
     why = IMG_GetError();
-  } else {
-    std::error_code error;
-    std::filesystem::rename(temporary, path, error);
-    saved = !error;
-    if (error) why = error.message();
+  } else if (file.has_parent_path() && !std::filesystem::is_directory(file.parent_path(), ec)) {
+    why = "there is no folder " + file.parent_path().string();
+  } else if (!WriteFileAtomically(file, png, 0644)) {
+    // As the settings are written: never through a link planted at the temporary name, and on
+    // a full disk nothing but the file as it was.
+    why = "the file cannot be written";
   }
+  if (writer) SDL_FreeRW(writer);
   if (shot) SDL_FreeSurface(shot);
-  if (!saved) {
-    std::error_code ignored;
-    std::filesystem::remove(temporary, ignored);
-    Log::Error("The screenshot " + path + " is not written: " + why);
-  }
-  return saved;
+  if (why.empty()) return true;
+  Log::Error("The screenshot " + path + " is not written: " + why);
+  return false;
 }
 
 }  // namespace engine

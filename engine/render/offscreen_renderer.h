@@ -35,8 +35,10 @@ class OffscreenRenderer {
   std::unique_ptr<Renderer> renderer_;
 };
 
-// Writes what an SDL renderer shows now as a PNG file: written to a temporary file beside it
-// and renamed, so a failed write leaves no half file. False with one error line on failure.
+// Writes what an SDL renderer shows now as a PNG file, as WriteFileAtomically writes (a fresh
+// temporary file beside it, never a link planted there, synced and renamed), into a folder
+// that exists: a failed write, a full disk included, leaves no half file. False with one error
+// line on failure.
 bool SaveScreenshot(SDL_Renderer* renderer, const std::string& path);
 
 }  // namespace engine

@@ -66,9 +66,13 @@ void GameSocketIOClient::SetReconnectionDelays(double firstSeconds, double maxSe
 }
 
 template <class F>
-void GameSocketIOClient::Notify(const char* what, F&& call) {
-  for (Listener* listener : std::vector<Listener*>(listeners))
+bool GameSocketIOClient::Notify(const char* what, F&& call) {
+  const Alive alive = life_;
+  for (Listener* listener : std::vector<Listener*>(listeners)) {
     engine::LogExceptions(what, [&] { call(*listener); });
+    if (alive.expired()) return false;
+  }
+  return true;
 }
 
 void GameSocketIOClient::Connect(ConnectErrorHandler onConnectError) {
@@ -100,22 +104,27 @@ SocketIOConnection::Events GameSocketIOClient::SocketEvents() {
     connecting = false;
     Notify("GameSocketIOClient OnConnected", [](Listener& l) { l.OnConnected(); });
   };
+  // A listener may destroy this client: after a notification that says so, nothing of it is
+  // touched.
   events.connectError = [this](const std::string& error) {
     engine::Log::Warning("Connect error " + error);
-    Notify("GameSocketIOClient OnConnectError", [](Listener& l) { l.OnConnectError(); });
-    if (connecting) Disconnect();
+    if (Notify("GameSocketIOClient OnConnectError", [](Listener& l) { l.OnConnectError(); }) &&
+        connecting)
+      Disconnect();
   };
   events.connectTimeout = [this](double seconds) {
     engine::Log::Warning("Connect timeout " + std::to_string(static_cast<int64_t>(seconds * 1000)));
-    Notify("GameSocketIOClient OnConnectError", [](Listener& l) { l.OnConnectError(); });
-    if (connecting) Disconnect();
+    if (Notify("GameSocketIOClient OnConnectError", [](Listener& l) { l.OnConnectError(); }) &&
+        connecting)
+      Disconnect();
   };
   events.disconnect = [this](const std::string& reason) {
     engine::Log::Info("Client disconnected: " + reason);
     const bool isServerDisconnected = reason == kServerDisconnect;
-    Notify("GameSocketIOClient OnDisconnected",
-           [&](Listener& l) { l.OnDisconnected(reason, isServerDisconnected); });
-    if (isServerDisconnected) Disconnect();
+    if (Notify("GameSocketIOClient OnDisconnected",
+               [&](Listener& l) { l.OnDisconnected(reason, isServerDisconnected); }) &&
+        isServerDisconnected)
+      Disconnect();
   };
   events.reconnect = [this](int) {
     reconnecting = false;
@@ -125,9 +134,10 @@ SocketIOConnection::Events GameSocketIOClient::SocketEvents() {
   events.reconnectAttempt = [this](int attempt) {
     engine::Log::Info("Reconnect attempts: " + std::to_string(attempt));
     reconnecting = true;
-    Notify("GameSocketIOClient OnReconnectAttempt",
-           [&](Listener& l) { l.OnReconnectAttempt(attempt); });
-    if (attempt > maxReconnectAttempts_) Disconnect();
+    if (Notify("GameSocketIOClient OnReconnectAttempt",
+               [&](Listener& l) { l.OnReconnectAttempt(attempt); }) &&
+        attempt > maxReconnectAttempts_)
+      Disconnect();
   };
   events.ping = [this] { lastPingDateTime = engine::DateTime::Now(); };
   events.pong = [this](int64_t latency) { lastPingDelayInMillis = latency; };
@@ -271,7 +281,11 @@ void GameSocketIOClient::CheckTimeouts() {
   std::vector<std::string> due;
   for (const auto& [id, pending] : pendingRequests)
     if (pending.timeoutAt <= now) due.push_back(id);
-  for (const std::string& id : due) OnTimedOut(id);
+  const Alive alive = life_;
+  for (const std::string& id : due) {
+    OnTimedOut(id);
+    if (alive.expired()) return;  // an error callback destroyed the client
+  }
 }
 
 void GameSocketIOClient::OnSocketEvent(const std::string& name, const std::string& argument) {
@@ -294,15 +308,19 @@ void GameSocketIOClient::OnResponseLoginEvent(const std::string& text) {
     engine::Log::Warning("Invalid Response Login type : " + reply->_class.value_or("null"));
     return;
   }
+  const Alive alive = life_;
   auto matched = ReceiveResponse(reply);
-  for (Listener* listener : std::vector<Listener*>(listeners))
-    listener->OnResponseLogin(matched, login);
+  if (alive.expired()) return;  // the success callback destroyed the client
+  Notify("GameSocketIOClient OnResponseLogin",
+         [&](Listener& l) { l.OnResponseLogin(matched, login); });
 }
 
 void GameSocketIOClient::OnResponseMessageEvent(const std::string& text) {
   auto reply = ReadReply(text, "Invalid Response Message");
   if (!reply) return;
+  const Alive alive = life_;
   auto matched = ReceiveResponse(reply);
-  for (Listener* listener : std::vector<Listener*>(listeners))
-    listener->OnResponseMessage(matched, reply);
+  if (alive.expired()) return;
+  Notify("GameSocketIOClient OnResponseMessage",
+         [&](Listener& l) { l.OnResponseMessage(matched, reply); });
 }

@@ -9,6 +9,9 @@
 //
 // Main thread only: the socket's I/O runs on its own thread and hands every event over through
 // the dispatcher, so callbacks, listeners and every state change happen in the dispatch phase.
+// A callback or a listener may destroy the client (or replace it, as
+// GameClient::StartSocketIOClient does): nothing of it is touched afterwards, and the
+// listeners after the one that destroyed it are not called.
 // Time-outs count on Time::realtimeSinceStartup and are checked there too, after the replies
 // of the frame, so exactly one of a request's callbacks runs.
 
@@ -78,9 +81,11 @@ class GameSocketIOClient {
 
   int32_t maxReconnectAttempts() const { return maxReconnectAttempts_; }
   void SetMaxReconnectAttempts(int32_t attempts) { maxReconnectAttempts_ = attempts; }
-  // The waits between reconnection attempts (the first, and the cap of the growing ones), for
-  // connections made from now on.
+  // The waits between reconnection attempts (the first, and the cap of the growing ones), and
+  // the time-out of an attempt (kConnectTimeoutSeconds unless set), for connections made from
+  // now on.
   void SetReconnectionDelays(double firstSeconds, double maxSeconds);
+  void SetConnectTimeout(double seconds) { options_.connectTimeoutSeconds = seconds; }
 
   // Opens the connection; "URL is null" without an address; nothing while a socket exists.
   void Connect(ConnectErrorHandler onConnectError = {});
@@ -129,8 +134,15 @@ class GameSocketIOClient {
   SocketIOConnection::Events SocketEvents();
 
   // Calls one operation on every listener, in list order; a listener that throws is logged.
+  // False when a listener destroyed the client: the rest are not called, and the caller must
+  // not touch the client any more.
   template <class F>
-  void Notify(const char* what, F&& call);
+  bool Notify(const char* what, F&& call);
+
+  // Expires with the client: a callback may destroy it, so each caller of one takes this first
+  // and looks at it afterwards.
+  using Alive = std::weak_ptr<const int>;
+  std::shared_ptr<const int> life_ = std::make_shared<const int>(0);
 
   std::unique_ptr<SocketIOConnection> socket_;
   int32_t maxReconnectAttempts_ = kDefaultMaxReconnectAttempts;

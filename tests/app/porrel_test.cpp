@@ -1,10 +1,17 @@
 // The program run as its own process: its options, its one-line failures, a short run
 // against the sample content and the automation channel of --control.
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/control.h"
@@ -36,6 +43,12 @@ TEST_F(PorrelTest, AFaultIsOneClearLineAndAFailedExit) {
   fs::create_directories(noScene);
   std::ofstream(noScene / "catalog.json") << R"({"bundles": [], "assets": []})";
   std::ofstream(dataDir() / "plain-file") << "x";
+  // FIFOs that no writer ever opens: reading them must not wait.
+  const fs::path fifoContent = dataDir() / "fifo-content";
+  fs::create_directories(fifoContent);
+  ASSERT_EQ(mkfifo((fifoContent / "catalog.json").c_str(), 0600), 0);
+  const std::string fifoSettings = (dataDir() / "fifo-settings").string();
+  ASSERT_EQ(mkfifo(fifoSettings.c_str(), 0600), 0);
   const std::string missing = (dataDir() / "missing").string();
   const std::string underFile = (dataDir() / "plain-file" / "settings.json").string();
 
@@ -57,6 +70,10 @@ TEST_F(PorrelTest, AFaultIsOneClearLineAndAFailedExit) {
        {"--settings", underFile},
        "cannot write the settings file " + underFile},
       {"a folder for settings", {"--settings", dataDir().string()}, "is a folder"},
+      {"a FIFO for settings",
+       {"--settings", fifoSettings},
+       "cannot read the settings file " + fifoSettings},
+      {"a FIFO as the catalog", {"--content", fifoContent.string()}, "catalog.json"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -239,6 +256,90 @@ TEST_F(PorrelControlTest, ABadCommandIsOneErrorAndTheProgramGoesOn) {
   }
   EXPECT_FALSE(fs::exists(dataDir() / "shot.png"));
   Quit(program);
+}
+
+// A controller that writes far faster than the program runs commands: a flood of lines and then
+// quit, all at once through a pipe. What waits inside the program is bounded, so its peak
+// memory is about that of a run given quit alone; every line has its answer, in its turn (run,
+// or dropped while too many wait), and quit is taken and ends the program.
+TEST_F(PorrelControlTest, AFloodOfCommandsIsBoundedAndQuitIsStillTaken) {
+  struct Flood {
+    size_t answers = 0, dropped = 0;
+    std::string last;
+    long peakKiB = 0;
+    int status = -1;
+  };
+  auto flood = [&](size_t lines) {
+    Flood result;
+    int commands[2], answers[2];
+    if (::pipe2(commands, O_CLOEXEC) != 0 || ::pipe2(answers, O_CLOEXEC) != 0) {
+      ADD_FAILURE() << "no pipes";
+      return result;
+    }
+    porrel::app::ProgramStreams streams;
+    streams.input = commands[0];
+    streams.output = answers[1];
+    streams.errorFile = err();
+    // Under the address sanitizer freed memory is held back for a while; the peak then shows
+    // what is held, not what went through.
+    std::vector<std::string> environment = Environment();
+    if (const char* asan = std::getenv("ASAN_OPTIONS"))
+      environment.push_back(std::string("ASAN_OPTIONS=") + asan + ":quarantine_size_mb=1");
+    const pid_t pid = porrel::app::StartProgram(
+        PORREL_PROGRAM,
+        {"--control", "--headless", "--frames", "3600", "--content",
+         (porrel::testing::SourceDir() / "tests/fixtures/app").string(), "--settings", settings()},
+        streams, environment);
+    ::close(commands[0]);
+    ::close(answers[1]);
+    std::thread writer([&, fd = commands[1]] {
+      const std::string batch = [] {
+        std::string b;
+        for (int i = 0; i < 1000; ++i) b += "tap -1 -1\n";
+        return b;
+      }();
+      bool open = true;
+      for (size_t sent = 0; open && sent < lines; sent += 1000)
+        open = ::write(fd, batch.data(), batch.size()) == static_cast<ssize_t>(batch.size());
+      if (open) open = ::write(fd, "quit\n", 5) == 5;
+      ::close(fd);
+    });
+    std::string pending;
+    char buffer[1 << 16];
+    for (ssize_t n; (n = ::read(answers[0], buffer, sizeof buffer)) > 0;) {
+      pending.append(buffer, static_cast<size_t>(n));
+      size_t start = 0;
+      for (size_t end; (end = pending.find('\n', start)) != std::string::npos; start = end + 1) {
+        ++result.answers;
+        const std::string_view line(pending.data() + start, end - start);
+        if (line.find("is dropped") != std::string_view::npos) ++result.dropped;
+        result.last = std::string(line);
+      }
+      pending.erase(0, start);
+    }
+    ::close(answers[0]);
+    writer.join();
+    int status = 0;
+    rusage usage{};
+    if (pid > 0 && ::wait4(pid, &status, 0, &usage) == pid && WIFEXITED(status))
+      result.status = WEXITSTATUS(status);
+    result.peakKiB = usage.ru_maxrss;
+    return result;
+  };
+
+  const Flood alone = flood(0);
+  ASSERT_EQ(alone.status, 0);
+  constexpr size_t kLines = 1'000'000;
+  const Flood flooded = flood(kLines);
+  EXPECT_EQ(flooded.status, 0);
+  EXPECT_EQ(flooded.answers, kLines + 1);
+  EXPECT_EQ(Json::parse(flooded.last).value("quit", false), true) << flooded.last;
+  // Closures of a million lines waiting for the main thread took over 80 MiB.
+  EXPECT_LT(flooded.peakKiB - alone.peakKiB, 32 * 1024)
+      << "peak " << flooded.peakKiB << " KiB against " << alone.peakKiB << " KiB; "
+      << flooded.dropped << " lines dropped";
+  const std::string errors = engine::ReadFileBytes(err()).value_or("");
+  EXPECT_EQ(errors.find("Sanitizer"), std::string::npos) << errors;
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "tests/app/porrel_process.h"
@@ -78,6 +79,40 @@ TEST_F(PorrelWindowTest, ControlScreenshotWritesTheNextFrameAtTheScreensSize) {
   const Outcome run = Finish(program.pid());
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.err.find("Sanitizer"), std::string::npos) << run.err;
+}
+
+// A screenshot that cannot be written is an error answer, and no file, whole or partial, is
+// left: a disk that fills up (the program started under a file-size limit), no such folder.
+TEST_F(PorrelWindowTest, AControlScreenshotThatCannotBeWrittenIsAnErrorAndLeavesNoFile) {
+  struct Case {
+    const char* what;
+    uint64_t sizeLimit;  // 0: none
+    std::filesystem::path shot;
+  };
+  const Case cases[] = {
+      {"a disk that fills up", 1024, dataDir() / "full.png"},
+      {"no such folder", 0, dataDir() / "missing" / "shot.png"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::optional<porrel::testing::FileSizeLimit> limit(std::in_place, c.sizeLimit);
+    Controlled program = StartControlled(
+        {"--frames", "3600", "--content",
+         (porrel::testing::SourceDir() / "tests/fixtures/app").string(), "--settings", settings()});
+    limit.reset();  // the program keeps the limit it started with
+    ASSERT_TRUE(program.WaitFor(
+        [](const Controlled::Json& objects) { return Controlled::Find(objects, "Background"); }));
+    const std::optional<Controlled::Json> answer = program.Ask("screenshot " + c.shot.string());
+    ASSERT_TRUE(answer);
+    EXPECT_NE(answer->value("error", "").find("cannot write the screenshot"), std::string::npos)
+        << answer->dump();
+    EXPECT_FALSE(std::filesystem::exists(c.shot));
+    EXPECT_FALSE(std::filesystem::exists(c.shot.string() + ".tmp"));
+    ASSERT_TRUE(program.Ask("quit"));
+    const Outcome run = Finish(program.pid());
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err.find("Sanitizer"), std::string::npos) << run.err;
+  }
 }
 
 }  // namespace

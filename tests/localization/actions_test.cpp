@@ -186,6 +186,25 @@ TEST_F(LocalizationActionsTest, LoadLocalizerAnswersOnceWhenWaitingAndTwiceOther
   }
 }
 
+TEST_F(LocalizationActionsTest, LoadLocalizerOfALabelLoadedAlreadyAnswersAsAFreshOneDoes) {
+  // A reloaded start scene runs the action again on texts that are loaded: the load completes
+  // in a later frame all the same, so the action, which subscribes after it starts the load,
+  // still hears the end.
+  const std::string fields =
+      R"({"label": "localizers", "OnComplete": "SUCCESS", "OnError": "ERROR",
+          "waitForComplete": true})";
+  auto* first = Run("Tovrin.Common.Actions.LoadLocalizer", fields);
+  Frames(2);
+  ASSERT_EQ(State(first), "Success");
+  const size_t localizers = Localizable::localizers().size();
+  auto* second = Run("Tovrin.Common.Actions.LoadLocalizer", fields);
+  EXPECT_EQ(State(second), "Done");
+  Frames(2);
+  EXPECT_EQ(State(second), "Success");
+  EXPECT_EQ(State(first), "Success") << "the first visit is over and hears nothing more";
+  EXPECT_EQ(Localizable::localizers().size(), localizers) << "each localizer registered once";
+}
+
 TEST_F(LocalizationActionsTest, LoadLocalizerFailureIsTheErrorEventAndEndsBothHandlers) {
   LogCapture log;
   auto* graph = Run("Tovrin.Common.Actions.LoadLocalizer",

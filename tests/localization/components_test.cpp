@@ -167,19 +167,20 @@ TEST_F(LocalizingComponentsTest, APlainFontIsLoadedByTheValueOfItsKey) {
 }
 
 TEST_F(LocalizingComponentsTest, AnOlderFontLoadNeverLandsAfterANewerOne) {
-  // "Wide" is held, so its load completes at once; "Latin" completes frames later.
-  auto held = Content::LoadAssetAsync<engine::Font>("Wide");
-  held.WaitForCompletion();
+  // "Wide" comes from the content system a frame later; "Latin", asked next from the built-in
+  // resources, lands at once.
+  Localizable::SetLanguage("loc_cn");
   GameObject* object = Labelled("x");
   auto* font = object->AddComponent<Loc_Font>();
   font->LocalizeKey = "font.body";
   font->Source = ELoadSource::FROM_ADDRESSABLE;
-  Frames(1);  // asks for Latin
-  Localizable::SetLanguage("loc_cn");
-  Frames(1);  // asks for Wide, which lands at once
-  EXPECT_EQ(FontOf(object), "Wide");
+  Frames(1);  // asks for Wide
+  Localizable::SetLanguage("loc_en");
+  font->Source = ELoadSource::FROM_RESOURCE;
+  font->Update();  // asks for Latin, which lands at once
+  EXPECT_EQ(FontOf(object), "Latin");
   Frames(3);
-  EXPECT_EQ(FontOf(object), "Wide") << "the Latin load of the older language was dropped";
+  EXPECT_EQ(FontOf(object), "Latin") << "the Wide load of the older language was dropped";
 }
 
 TEST_F(LocalizingComponentsTest, AFontLoadCompletingAfterItsComponentWentChangesNothing) {

@@ -7,6 +7,9 @@
   /redirect/<n>         n redirects (302) in a row, ending at /echo; ?wait=S waits S seconds
                         before each
   /redirect?to=U&code=C redirects to U with status C (302 by default)
+  /cut/<where>          a reply that breaks off and closes the connection: "status" right after
+                        its status line, "headers" inside its headers, "body" before the
+                        Content-Length is reached, "chunks" before the last chunk
   /_hits                JSON list of "METHOD path" of every request before this one
   /_peak                the most requests that were being answered at once
 
@@ -57,6 +60,18 @@ class Handler(http.server.BaseHTTPRequestHandler):
             chunk = body[start:start + 1024]
             self.wfile.write(b"%x\r\n%s\r\n" % (len(chunk), chunk))
         self.wfile.write(b"0\r\n\r\n")
+
+    CUT_REPLIES = {
+        "status": b"HTTP/1.1 200 OK\r\n",
+        "headers": b"HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Le",
+        "body": b"HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\nonly this",
+        "chunks": b"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n4\r\nonly\r\n",
+    }
+
+    def send_cut(self, where):
+        self.wfile.write(self.CUT_REPLIES[where])
+        self.wfile.flush()
+        self.close_connection = True
 
     def handle_any(self):
         global in_flight, peak
@@ -111,6 +126,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
             if url.query:
                 target += "?" + url.query
             return self.send(302, headers=[("Location", target)])
+        if len(parts) == 2 and parts[0] == "cut":
+            return self.send_cut(parts[1])
         if parts == ["redirect"]:
             code = int(query.get("code", ["302"])[0])
             return self.send(code, headers=[("Location", query["to"][0])])

@@ -6,6 +6,7 @@ a test process that dies takes its servers with it.
 """
 
 import argparse
+import http.server
 import importlib
 import signal
 import sys
@@ -28,6 +29,17 @@ def require(module, package):
 def pause(seconds):
     """Waits that long, or less when the server stops meanwhile."""
     stopping.wait(seconds)
+
+
+class QuietServer(http.server.ThreadingHTTPServer):
+    """A threaded HTTP server on which a client that hangs up is no fault: that is what the
+    tests do to it."""
+
+    daemon_threads = True
+
+    def handle_error(self, request, client_address):
+        if not isinstance(sys.exc_info()[1], ConnectionError):
+            super().handle_error(request, client_address)
 
 
 def arguments(description):

@@ -123,13 +123,15 @@ class SoundGroupTest : public SoundTest {
   }
 };
 
-TEST_F(SoundGroupTest, NegativeDelayIsZeroAndTheClipStartsOneFrameAfterPlay) {
+TEST_F(SoundGroupTest, NegativeDelayIsZeroAndTheClipLoadsOnceTheDelaysFrameHasPassed) {
   auto held = Content::LoadAssetAsync<AudioClip>("Clip A");
   held.WaitForCompletion();
   SoundGroup* group = MakeGroup({"Clip A"});
   group->Delay = -2;
   group->Play();
   EXPECT_EQ(group->Delay, 0.0f);
+  EXPECT_FALSE(group->AudioSource()->isPlaying());
+  Frames(1, kFrame);  // the delay's one frame; the held clip's load completes in the next
   EXPECT_FALSE(group->AudioSource()->isPlaying());
   Frames(1, kFrame);
   EXPECT_TRUE(group->AudioSource()->isPlaying());

@@ -1,5 +1,7 @@
 #include "tests/support/engine_fixture.h"
 
+#include <sys/resource.h>
+
 #include <chrono>
 #include <cstdlib>
 #include <random>
@@ -19,6 +21,21 @@ void EngineTest::SetUp() {
   engine::Application::SetPersistentDataPath(dataDir_);
   engine::Settings::Open(dataDir_ / "settings.json");
   engine::Engine::Reset();
+}
+
+FileSizeLimit::FileSizeLimit(uint64_t bytes) {
+  rlimit limit{};
+  if (bytes == 0 || getrlimit(RLIMIT_FSIZE, &limit) != 0) return;
+  kept_ = limit.rlim_cur;
+  limit.rlim_cur = bytes;
+  lowered_ = setrlimit(RLIMIT_FSIZE, &limit) == 0;
+}
+
+FileSizeLimit::~FileSizeLimit() {
+  rlimit limit{};
+  if (!lowered_ || getrlimit(RLIMIT_FSIZE, &limit) != 0) return;
+  limit.rlim_cur = kept_;
+  setrlimit(RLIMIT_FSIZE, &limit);
 }
 
 void EngineTest::TearDown() {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 
@@ -23,6 +24,21 @@ class EngineTest : public ::testing::Test {
 
  private:
   std::filesystem::path dataDir_;
+};
+
+// A lower file-size limit for this process, and for the programs it starts meanwhile, for as
+// long as it lives: a write past it fails as on a disk that is full (the engine ignores the
+// signal that would end the process). 0 keeps the limit as it is.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(uint64_t bytes);
+  ~FileSizeLimit();
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+ private:
+  uint64_t kept_ = 0;
+  bool lowered_ = false;
 };
 
 // The source tree, for tests that read its files.

@@ -6,9 +6,9 @@
 
 namespace porrel::testing {
 
-SocketPeer::SocketPeer(std::vector<std::string> args)
+SocketPeer::SocketPeer(std::vector<std::string> args, const std::string& script)
     : scheme_(std::find(args.begin(), args.end(), "--tls") != args.end() ? "https" : "http"),
-      server_(ServerScript("socket_server.js").string(), std::move(args)) {}
+      server_(ServerScript(script).string(), std::move(args)) {}
 
 nlohmann::json SocketPeer::Control(const nlohmann::json& settings) {
   return ExchangeJson(

@@ -14,7 +14,8 @@ namespace porrel::testing {
 // when it does not answer.
 class SocketPeer {
  public:
-  explicit SocketPeer(std::vector<std::string> args = {});
+  explicit SocketPeer(std::vector<std::string> args = {},
+                      const std::string& script = "socket_server.js");
 
   int port() const { return server_.port(); }
   // "http://127.0.0.1:<port>" ("https" when started with --tls).
@@ -29,6 +30,14 @@ class SocketPeer {
  private:
   std::string scheme_;
   ScriptServer server_;
+};
+
+// The hostile peer of tests/servers/hostile_socket_server.py: a WebSocket server of its own that
+// breaks the protocol as its settings say. Control replaces the settings and starts a new log:
+// {"connections": [seconds], "pings": [[connection, seconds]], "blocked", "flooded", "done"}.
+class HostileSocketPeer : public SocketPeer {
+ public:
+  HostileSocketPeer() : SocketPeer({}, "hostile_socket_server.py") {}
 };
 
 }  // namespace porrel::testing

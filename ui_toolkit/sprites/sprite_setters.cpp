@@ -40,7 +40,7 @@ void SpriteSetter::Request(std::string first, std::string second, std::function<
   const std::optional<std::string> address = AddressFor(first_, second_);
   if (!address) return;
   ReleaseIfValid(loadingHandle_);  // a released load never completes
-  // Noted before the load starts: a load of a sprite held already completes inside the call.
+  // Noted as the load starts: asking for the same names while it runs starts no second load.
   previousNames_.emplace(first_, second_);
   loadingHandle_ = engine::Content::LoadAssetAsync<engine::Sprite>(*address);
   loadingHandle_.Completed([self = engine::Ref<SpriteSetter>(this)](const SpriteHandle& done) {

@@ -20,7 +20,7 @@ namespace {
 using namespace engine;
 using Notes = std::vector<std::string>;
 
-TEST_F(ContentTest, FreshLoadCompletesInTheDispatchOfALaterFrameAndAHeldOneAtOnce) {
+TEST_F(ContentTest, FreshAndHeldLoadsBothCompleteInTheDispatchOfALaterFrame) {
   auto hello = Content::LoadAssetAsync<TextAsset>("Hello");
   std::vector<Phase> phases;
   AsyncOperationHandle<Sprite> star;
@@ -38,15 +38,37 @@ TEST_F(ContentTest, FreshLoadCompletesInTheDispatchOfALaterFrameAndAHeldOneAtOnc
   EXPECT_EQ(hello.Result()->text(), "Hello, kitchen!\n");
   EXPECT_EQ(hello.PercentComplete(), 1.0f);
   EXPECT_FALSE(star.IsDone()) << "a load asked in a dispatch phase waits for the next frame";
+  auto counters = Content::LoadAssetsAsync<Counter>("counters");
   Frames(1);
   EXPECT_TRUE(star.IsDone());
 
+  // The asset is held, yet the second load completes as a fresh one does: a subscriber added
+  // right after the call still hears it.
+  phases.clear();
   auto again = Content::LoadAssetAsync<TextAsset>("Hello");
-  ASSERT_TRUE(again.IsDone()) << "the asset is held, so the second load is done at once";
+  EXPECT_FALSE(again.IsDone());
+  EXPECT_EQ(again.Result(), nullptr);
+  again.Completed(
+      [&](AsyncOperationHandle<TextAsset>) { phases.push_back(Engine::currentPhase()); });
+  EXPECT_TRUE(phases.empty());
+  Frames(1);
+  EXPECT_EQ(phases, std::vector<Phase>{Phase::Dispatch});
   EXPECT_EQ(again.Result(), hello.Result());
   bool calledAtOnce = false;
   again.Completed([&](AsyncOperationHandle<TextAsset>) { calledAtOnce = true; });
-  EXPECT_TRUE(calledAtOnce);
+  EXPECT_TRUE(calledAtOnce) << "a callback added after the end runs at once";
+
+  // The same for a label whose assets are all held, for a bundle download of held bundles, and
+  // through WaitForCompletion, which finishes it now.
+  auto label = Content::LoadAssetsAsync<Counter>("counters");
+  auto bundles = Content::DownloadDependenciesAsync("Hello");
+  EXPECT_FALSE(label.IsDone());
+  EXPECT_FALSE(bundles.IsDone());
+  auto waited = Content::LoadAssetAsync<TextAsset>("Hello");
+  EXPECT_EQ(waited.WaitForCompletion(), hello.Result());
+  Frames(1);
+  EXPECT_EQ(label.Result(), counters.Result());
+  EXPECT_EQ(bundles.Status(), AsyncOperationStatus::Succeeded);
 }
 
 TEST_F(ContentTest, DataAssetsAreEnabledWhileHeldAndDisabledByTheLastRelease) {
@@ -66,7 +88,7 @@ TEST_F(ContentTest, DataAssetsAreEnabledWhileHeldAndDisabledByTheLastRelease) {
   Ref<Sprite> icon = a->icon;
 
   auto second = Content::LoadAssetAsync<Counter>("Counter A");
-  EXPECT_TRUE(second.IsDone());
+  EXPECT_FALSE(second.IsDone()) << "held, yet it completes in a later frame, as a fresh one";
   Content::Release(first);
   EXPECT_FALSE(first.IsValid());
   EXPECT_TRUE(asset) << "one handle still holds it";
@@ -186,6 +208,7 @@ TEST_F(ContentTest, TemplateInstantiatesWithItsInternalReferencesRemapped) {
   // Assets stay shared; the template itself keeps pointing inside itself.
   auto star = Content::LoadAssetAsync<Sprite>("Star");
   auto tmpl = Content::LoadAssetAsync<GameObject>("Pan");
+  Frames(1);
   ASSERT_TRUE(star.IsDone() && tmpl.IsDone()) << "the copy holds its template and its assets";
   EXPECT_EQ(holder->icon.get(), star.Result());
   ASSERT_TRUE(holder->data);
@@ -216,8 +239,10 @@ TEST_F(ContentTest, InstantiatingUnderAParentAndReleasingTheHandleDestroysTheCop
   ASSERT_TRUE(first.IsDone());
   EXPECT_EQ(first.Result()->parent(), parent);
   auto second = Content::InstantiateAsync("Pan", parent->transform());
-  ASSERT_TRUE(second.IsDone()) << "the template is held by the first copy";
+  EXPECT_FALSE(second.IsDone()) << "a held template is copied in the next dispatch, as any is";
+  Frames(1);
   Ref<GameObject> secondCopy = second.Result();
+  ASSERT_TRUE(secondCopy);
   Content::Release(second);
   Frames(1);
   EXPECT_FALSE(secondCopy);

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <functional>
@@ -26,6 +27,7 @@ struct Damage {
   bool folder = false;
   bool nesting = false;
   const char* says = "";  // what the error must hold: the place or the offending token
+  bool fifo = false;      // a FIFO in the file's place, which no writer ever opens
 };
 
 std::vector<Damage> Damages() {
@@ -41,6 +43,7 @@ std::vector<Damage> Damages() {
       {"empty file", "", false},
       {"truncated binary", "\x89PNG\r\n\x1a\n\0\0", false},
       {"directory in its place", "", false, true},
+      {"FIFO in its place", "", false, false, false, "", true},
   };
 }
 
@@ -51,6 +54,8 @@ class HostileInputTest : public ContentTest {
     std::filesystem::remove_all(file);
     if (d.folder)
       std::filesystem::create_directories(file / "inner");
+    else if (d.fifo)
+      ASSERT_EQ(mkfifo(file.c_str(), 0600), 0);
     else
       Write(relative, d.text);
   }

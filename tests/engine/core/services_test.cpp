@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <memory>
 #include <thread>
+#include <vector>
 
 #include "engine/core/application.h"
 #include "engine/core/dispatcher.h"
@@ -55,6 +57,68 @@ TEST_F(ServicesTest, PostsFromOtherThreadsRunInTheNextDispatchPhaseInOrder) {
   Engine::Tick(0.1f);
   ASSERT_EQ(ran.size(), 100u);
   for (int i = 0; i < 100; ++i) EXPECT_EQ(ran[i], i);
+}
+
+// A producer on another thread posts through its share until a post fills it, by count or by
+// bytes; the main thread runs them in order, and once half the share is free (run, or dropped
+// by a reset) the producer hears there is room again, on the main thread, once.
+TEST_F(ServicesTest, ASharePostsUntilItIsFullAndHasRoomOnceHalfOfItIsFree) {
+  struct Case {
+    const char* name;
+    size_t maxCount, maxBytes, bytesEach;
+    int postsToFill;
+    bool reset;  // dropped by Engine::Reset instead of run
+  };
+  const Case cases[] = {
+      {"full by count", 8, 1 << 20, 10, 8, false},
+      {"full by bytes", 1000, 1000, 300, 4, false},
+      {"one post over the byte bound", 1000, 1000, 5000, 1, false},
+      {"dropped by a reset", 8, 1 << 20, 10, 8, true},
+  };
+  const std::thread::id main = std::this_thread::get_id();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    int rooms = 0;
+    bool roomOffMainThread = false;
+    std::vector<int> ran;
+    auto share = std::make_unique<DispatchShare>(c.maxCount, c.maxBytes, [&] {
+      ++rooms;
+      roomOffMainThread |= std::this_thread::get_id() != main;
+    });
+    int posts = 0;
+    std::thread producer([&] {
+      bool full = false;
+      while (!full && posts < 100) {
+        const int i = posts++;
+        full = share->Post([&ran, i] { ran.push_back(i); }, c.bytesEach);
+      }
+    });
+    producer.join();
+    EXPECT_EQ(posts, c.postsToFill);
+    EXPECT_TRUE(share->full());
+    EXPECT_EQ(Dispatcher::pendingCount(), static_cast<size_t>(posts));
+    EXPECT_EQ(Dispatcher::pendingBytes(), posts * c.bytesEach);
+    EXPECT_EQ(rooms, 0);
+    if (c.reset)
+      Engine::Reset();
+    else
+      Frames(1);
+    EXPECT_EQ(ran.size(), c.reset ? 0u : static_cast<size_t>(posts));
+    for (size_t i = 0; i < ran.size(); ++i) EXPECT_EQ(ran[i], static_cast<int>(i));
+    EXPECT_EQ(rooms, 1);
+    EXPECT_FALSE(roomOffMainThread);
+    EXPECT_FALSE(share->full());
+    EXPECT_EQ(Dispatcher::pendingBytes(), 0u);
+  }
+
+  // A share that goes while its posts wait: they still run, and nobody is told of room.
+  int rooms = 0, ran = 0;
+  auto share = std::make_unique<DispatchShare>(1, 100, [&] { ++rooms; });
+  EXPECT_TRUE(share->Post([&] { ++ran; }, 1));
+  share.reset();
+  Frames(1);
+  EXPECT_EQ(ran, 1);
+  EXPECT_EQ(rooms, 0);
 }
 
 TEST_F(ServicesTest, TimeFollowsTheScaleAndUnscaledClocksDoNot) {

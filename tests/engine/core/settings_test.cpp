@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
-
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -69,6 +67,27 @@ TEST_F(SettingsTest, AWriteCutOffMidwayNeverLosesThePreviousValue) {
   EXPECT_EQ(Settings::GetInt("level"), 2);
 }
 
+// A file of very many keys loads in one pass (key by key it would take minutes); a repeated
+// key keeps its first place and its last value, and a write keeps the order of the file.
+TEST_F(SettingsTest, AFileOfVeryManyKeysLoadsAndKeepsItsOrder) {
+  constexpr int kKeys = 200'000;
+  std::string text = "{";
+  for (int i = 0; i < kKeys; ++i)
+    text += "\"k" + std::to_string(i) + "\": " + std::to_string(i) + ",";
+  text += "\"k0\": \"last\"}";
+  Write(file(), text);
+  LogCapture log;
+  Restart();
+  EXPECT_EQ(log.Count(LogLevel::Error), 0u);
+  EXPECT_EQ(Settings::GetString("k0"), "last");
+  EXPECT_EQ(Settings::GetInt("k" + std::to_string(kKeys - 1)), kKeys - 1);
+  Settings::SetInt("added", 1);
+  std::ifstream in(file());
+  const std::string written(std::istreambuf_iterator<char>(in), {});
+  EXPECT_EQ(written.rfind("{\n \"k0\": \"last\",\n \"k1\": 1,", 0), 0u) << written.substr(0, 40);
+  EXPECT_NE(written.find("\"added\": 1\n}"), std::string::npos);
+}
+
 TEST_F(SettingsTest, ACorruptFileIsLoggedKeptAsideAndReplacedByEmptySettings) {
   for (const std::string text :
        {"{\"level\": 3", "[1, 2]", "{\"nested\": {\"a\": 1}}", "\xff\xfe"}) {
@@ -107,13 +126,8 @@ TEST_F(SettingsTest, PlantedFilesAndFailingDisksNeverTrickAWrite) {
        [] { Settings::SetInt("level", 7); }, nullptr, 7},
       {"a write past the file-size limit", [] {},
        [] {
-         rlimit old{};
-         getrlimit(RLIMIT_FSIZE, &old);
-         rlimit small = old;
-         small.rlim_cur = 64;
-         setrlimit(RLIMIT_FSIZE, &small);
+         porrel::testing::FileSizeLimit limit(64);
          Settings::SetString("long", std::string(1000, 'x'));
-         setrlimit(RLIMIT_FSIZE, &old);
        },
        "could not be written", 2},
   };

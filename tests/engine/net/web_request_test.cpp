@@ -244,6 +244,48 @@ TEST_F(WebRequestTest, BodiesOverTheSizeLimitAreRefused) {
   EXPECT_EQ(WebRequest::maxResponseBytes(), size_t{32} << 20);
 }
 
+// A reply that breaks off is no answer, whatever libcurl makes of what came: each case fails
+// as a connection error, with no body, for GET and for HEAD (which expects no body, so a short
+// one is complete for it).
+TEST_F(WebRequestTest, RepliesCutShortAreFailures) {
+  struct Case {
+    const char* where;
+    bool head;
+    WebRequestResult result;
+  };
+  const std::vector<Case> cases = {
+      {"status", false, WebRequestResult::ConnectionError},
+      {"status", true, WebRequestResult::ConnectionError},
+      {"headers", false, WebRequestResult::ConnectionError},
+      {"headers", true, WebRequestResult::ConnectionError},
+      {"body", false, WebRequestResult::ConnectionError},
+      {"body", true, WebRequestResult::Success},
+      {"chunks", false, WebRequestResult::ConnectionError},
+      {"chunks", true, WebRequestResult::Success},
+  };
+  for (const bool blocking : {false, true}) {
+    std::vector<WebRequest> requests;
+    for (const Case& c : cases) {
+      const std::string url = Url(std::string("/cut/") + c.where);
+      requests.push_back(c.head ? WebRequest::Head(url) : WebRequest::Get(url));
+      requests.back().SetTimeout(5);
+      if (blocking)
+        requests.back().SendBlocking();
+      else
+        requests.back().Send();
+    }
+    ASSERT_TRUE(RunUntilDone(requests));
+    for (size_t i = 0; i < cases.size(); ++i) {
+      const Case& c = cases[i];
+      SCOPED_TRACE(std::string(c.head ? "HEAD " : "GET ") + c.where +
+                   (blocking ? ", blocking" : ""));
+      EXPECT_EQ(requests[i].result(), c.result) << requests[i].error();
+      EXPECT_EQ(requests[i].text(), "");
+      EXPECT_EQ(requests[i].error().empty(), c.result == WebRequestResult::Success);
+    }
+  }
+}
+
 TEST_F(WebRequestTest, PlainHttpGoesToLoopbackOnlyAndBadAddressesFailBeforeAnyTraffic) {
   struct Case {
     std::string url;
@@ -630,9 +672,12 @@ TEST_F(WebRequestTest, TheWholeExchangeIsBoundedAndCheckedAcrossRedirects) {
   // A remote origin, reached through a proxy that this server plays: what it sends back
   // comes from "remote.test", while only loopback is ever contacted.
   const std::string proxy = server_->baseUrl();
-  const std::string intoLoopback =
-      "http://remote.test/redirect?to=" + std::string("http%3A%2F%2F127.0.0.1%3A") +
-      std::to_string(server_->port()) + "%2Fecho%3Finside";
+  // A redirect from the remote origin to this server's port on a host that means this machine.
+  auto into = [&](const std::string& host) {
+    return "http://remote.test/redirect?to=http%3A%2F%2F" + host + "%3A" +
+           std::to_string(server_->port()) + "%2Fecho%3Finside";
+  };
+  const std::string intoLoopback = into("127.0.0.1");
   struct Case {
     const char* name;
     std::function<WebRequest()> make;
@@ -647,6 +692,15 @@ TEST_F(WebRequestTest, TheWholeExchangeIsBoundedAndCheckedAcrossRedirects) {
       {"slow hops, blocking", [&] { return WebRequest::Get(Url("/redirect/5?wait=0.4")); }, true,
        WebRequestResult::ConnectionError, "Request timeout"},
       {"remote into loopback", [&] { return WebRequest::Get(intoLoopback); }, false,
+       WebRequestResult::ConnectionError, "Redirect refused: a remote host cannot redirect"},
+      {"remote into 0.0.0.0", [&] { return WebRequest::Get(into("0.0.0.0")); }, false,
+       WebRequestResult::ConnectionError, "Redirect refused: a remote host cannot redirect"},
+      {"remote into 0", [&] { return WebRequest::Get(into("0")); }, false,
+       WebRequestResult::ConnectionError, "Redirect refused: a remote host cannot redirect"},
+      {"remote into [::]", [&] { return WebRequest::Get(into("%5B%3A%3A%5D")); }, false,
+       WebRequestResult::ConnectionError, "Redirect refused: a remote host cannot redirect"},
+      {"remote into [::ffff:0.0.0.0]",
+       [&] { return WebRequest::Get(into("%5B%3A%3Affff%3A0.0.0.0%5D")); }, false,
        WebRequestResult::ConnectionError, "Redirect refused: a remote host cannot redirect"},
       {"HEAD of a body over the limit", [&] { return WebRequest::Head(Url("/bytes/1000")); }, false,
        WebRequestResult::Success, ""},

@@ -2,9 +2,12 @@
 #include <SDL_image.h>
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -301,6 +304,55 @@ TEST_F(RendererTest, ScreenshotsArePngFilesOfWhatIsShown) {
   SDL_FreeSurface(rgba);
   SDL_FreeSurface(read);
   EXPECT_FALSE(SaveScreenshot(out.target(), (dataDir() / "no/such/folder/shot.png").string()));
+}
+
+// Files arranged against a screenshot, and a disk that fills up: the shot is written whole or
+// not at all, never through a link, and a failure is reported as one.
+TEST_F(RendererTest, AScreenshotIsWrittenWholeOrNotAtAllAndNeverThroughALink) {
+  AddImage("red", canvas, {50, 150}, {40, 40}, {1, 0, 0, 1});
+  out.DrawFrame();
+  const std::filesystem::path file = dataDir() / "shot.png";
+  const std::filesystem::path tmp = file.string() + ".tmp";
+  const std::filesystem::path victim = dataDir() / "victim.txt";
+  // The program ignores the file-size signal, so that a write past the limit fails instead.
+  std::signal(SIGXFSZ, SIG_IGN);
+  struct Case {
+    const char* name;
+    std::function<void()> arrange;
+    uint64_t sizeLimit;  // 0: none
+    bool written;
+  };
+  const Case cases[] = {
+      {"a planted link as the temporary file",
+       [&] { std::filesystem::create_symlink(victim, tmp); }, 0, true},
+      {"a planted link to a folder as the temporary file",
+       [&] { std::filesystem::create_directory_symlink(dataDir(), tmp); }, 0, true},
+      {"a disk that fills up", [] {}, 64, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(file);
+    std::ofstream(victim, std::ios::trunc) << "keep me";
+    c.arrange();
+    LogCapture log;
+    bool written = false;
+    {
+      porrel::testing::FileSizeLimit limit(c.sizeLimit);
+      written = SaveScreenshot(out.target(), file.string());
+    }
+    EXPECT_EQ(written, c.written);
+    EXPECT_EQ(log.Count(LogLevel::Error), c.written ? 0u : 1u);
+    EXPECT_EQ(std::filesystem::exists(file), c.written);
+    if (c.written) {
+      SDL_Surface* read = IMG_Load(file.string().c_str());
+      EXPECT_NE(read, nullptr) << "a whole PNG";
+      if (read) SDL_FreeSurface(read);
+    }
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(tmp)))
+        << "nothing left at the temporary name";
+    std::ifstream in(victim);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "keep me");
+  }
 }
 
 }  // namespace

@@ -609,8 +609,7 @@ TEST_F(CardTest, TheIngredientSpriteComesFromTheLibraryByCode) {
   EXPECT_EQ(view->IngredientIndex, 3);
   auto* image = view->operator[]("[Ingredient]")->GetComponent<engine::Image>();
   auto shown = Content::LoadAssetAsync<engine::Sprite>("Ingredient 3");
-  ASSERT_TRUE(shown.IsDone()) << "held by the tile already";
-  EXPECT_EQ(image->sprite(), shown.Result());
+  EXPECT_EQ(image->sprite(), shown.WaitForCompletion());
   tile->SetSprite(3);
   EXPECT_EQ(image->sprite(), shown.Result()) << "the same code shows what it shows";
 }

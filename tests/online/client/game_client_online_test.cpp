@@ -9,8 +9,10 @@
 #include "online/model/game_messages.h"
 #include "online/player/player_controller.h"
 #include "online/transport/game_http_client.h"
+#include "online/transport/game_socket_io_client.h"
 #include "online/transport/online_log.h"
 #include "tests/online/online_test.h"
+#include "tests/support/socket_peer.h"
 
 namespace {
 using engine::LogCapture;
@@ -294,6 +296,38 @@ TEST_F(GameClientOnlineTest, ServerAddresses) {
   EXPECT_EQ(client_->HTTPClient->url, "10.0.0.3:8080");
   client_->SetServerVariables("h", 1, 2, "http.example", "");
   EXPECT_EQ(client_->GetHttpURL(), "http.example");
+}
+
+// The socket client replaced from inside one of its own callbacks, as a caller that starts
+// again on a failed connection would do: the old client goes and is not touched again.
+TEST_F(GameClientOnlineTest, TheSocketClientCanBeStartedAgainFromItsOwnCallback) {
+  int refusedPort = 0;
+  {
+    porrel::testing::SocketPeer gone;
+    refusedPort = gone.port();
+  }
+  const std::string url = "http://127.0.0.1:" + std::to_string(refusedPort);
+  struct Restarter : GameSocketIOClient::Listener {
+    GameClient* client = nullptr;
+    std::string url;
+    int errors = 0;
+    void OnConnectError() override {
+      ++errors;
+      client->StartSocketIOClient(url);
+    }
+  } restarter;
+  restarter.client = client_;
+  restarter.url = url;
+  client_->StartSocketIOClient(url);
+  const GameSocketIOClient* first = client_->SocketIOClient.get();
+  client_->SocketIOClient->AddListener(&restarter);
+  client_->SocketIOClient->Connect();
+  ASSERT_TRUE(RunUntil([&] { return restarter.errors > 0; }));
+  Frames(3);
+  EXPECT_EQ(restarter.errors, 1);
+  ASSERT_TRUE(client_->SocketIOClient);
+  EXPECT_NE(client_->SocketIOClient.get(), first);
+  EXPECT_FALSE(client_->SocketIOClient->connecting) << "the new client waits for its Connect";
 }
 
 }  // namespace

@@ -62,17 +62,7 @@ class GameSocketIOClientTest : public porrel::testing::EngineTest {
 
   void SetUp() override {
     EngineTest::SetUp();
-    // A test that restarted the peer may have left before it listens again.
-    const nlohmann::json defaults = {
-        {"delayMs", 0}, {"drop", false}, {"status", "SUCCESS"}, {"loginReplyClass", nullptr}};
-    ASSERT_TRUE(RunUntil([&] {
-      try {
-        peer().Control(defaults);
-        return true;
-      } catch (const std::runtime_error&) {
-        return false;
-      }
-    }));
+    ResetPeer();
     client_ = std::make_unique<GameSocketIOClient>(peer().url());
     client_->SetReconnectionDelays(0.05, 0.2);
     client_->AddListener(&recorder_);
@@ -83,6 +73,20 @@ class GameSocketIOClientTest : public porrel::testing::EngineTest {
   }
 
   static SocketPeer& peer() { return *peer_; }
+
+  // The peer's defaults again; a test that restarted the peer may have left before it listens.
+  static void ResetPeer() {
+    const nlohmann::json defaults = {
+        {"delayMs", 0}, {"drop", false}, {"status", "SUCCESS"}, {"loginReplyClass", nullptr}};
+    ASSERT_TRUE(RunUntil([&] {
+      try {
+        peer().Control(defaults);
+        return true;
+      } catch (const std::runtime_error&) {
+        return false;
+      }
+    }));
+  }
 
   void ConnectAndWait() {
     const size_t before = recorder_.Count("connected");
@@ -402,6 +406,131 @@ TEST_F(GameSocketIOClientTest, RemovePendingRequestTakesItOutOrSaysSo) {
   LogCapture log;
   EXPECT_FALSE(client_->RemovePendingRequest("no-such-id"));
   EXPECT_TRUE(log.Contains("Remove request handler failed - requestID: no-such-id"));
+}
+
+// Every place where the client calls out, with the client destroyed there: by a listener, by a
+// request's callback, or replaced the way GameClient::StartSocketIOClient replaces it. Nothing
+// of the destroyed client is touched afterwards (the address sanitizer sees to that), the
+// listeners after the one that destroyed it are not called, and nothing more comes.
+TEST_F(GameSocketIOClientTest, AClientDestroyedInsideItsOwnCallbacksIsNeverTouchedAgain) {
+  porrel::testing::HostileSocketPeer hostile;
+  std::unique_ptr<GameSocketIOClient> client;
+  bool gone = false;
+  auto destroy = [&] {
+    client.reset();
+    gone = true;
+  };
+  // Destroys the client in the listener operation named `at`; listed before a recorder.
+  struct Destroyer : Recorder {
+    std::string at;
+    std::function<void()> destroy;
+    void Hit(const std::string& call) {
+      if (call == at) destroy();
+    }
+    void OnConnected() override { Hit("connected"); }
+    void OnDisconnected(const std::string&, bool) override { Hit("disconnected"); }
+    void OnConnectError() override { Hit("connect error"); }
+    void OnReconnectAttempt(int) override { Hit("attempt"); }
+    void OnReconnected() override { Hit("reconnected"); }
+    void OnRequestMessage(const GameSocketIOClient::Message&) override { Hit("message"); }
+    void OnResponseMessage(std::shared_ptr<const GameSocketIOClient::Message>,
+                           std::shared_ptr<GameSocketIOClient::Response>) override {
+      Hit("message reply");
+    }
+  };
+  auto make = [&](const std::string& url) {
+    client = std::make_unique<GameSocketIOClient>(url);
+    client->SetReconnectionDelays(0.05, 0.2);
+    client->SetConnectTimeout(0.5);
+  };
+  auto connected = [&] { return client && client->IsConnected(); };
+  int errors = 0;
+  auto send = [&](std::function<void()> onReply, std::function<void()> onError, int64_t ms) {
+    client->RequestMessage(
+        Analytics(), [onReply](auto) { onReply(); }, [onError](const std::string&) { onError(); },
+        ms);
+  };
+  auto reply = [&](std::function<void()> onReply) {
+    ASSERT_TRUE(RunUntil(connected));
+    send(
+        std::move(onReply), [] {}, 10000);
+  };
+  struct Case {
+    const char* where;              // the listener call that destroys the client; "" for a callback
+    nlohmann::json hostile;         // the hostile peer's settings; null for the npm peer
+    std::function<void()> trigger;  // once the client connects
+  };
+  const std::vector<Case> cases = {
+      {"connected", nullptr, [] {}},
+      {"connect error", {{"open", "0not json"}}, [] {}},
+      {"connect error", {{"join", nullptr}}, [] {}},  // by the time-out
+      {"disconnected", nullptr,
+       [&] {
+         ASSERT_TRUE(RunUntil(connected));
+         peer().Control({{"disconnect", true}});
+       }},
+      {"message", nullptr, [&] { reply([] {}); }},
+      {"message reply", nullptr, [&] { reply([] {}); }},
+      {"", nullptr, [&] { reply(destroy); }},  // the success callback, before the listeners
+      {"", nullptr,                            // the login's success callback
+       [&] {
+         ASSERT_TRUE(RunUntil(connected));
+         client->RequestLogin(
+             std::make_shared<RequestLogin>("GUEST", "u", "t", "Android", "d", "Unknown",
+                                            std::nullopt),
+             [&](auto) { destroy(); }, {}, 10000);
+       }},
+      {"", nullptr,  // the first of two time-outs due in one frame
+       [&] {
+         ASSERT_TRUE(RunUntil(connected));
+         peer().Control({{"drop", true}});
+         for (int i = 0; i < 2; ++i)
+           send([] {},
+                [&] {
+                  ++errors;
+                  destroy();
+                },
+                0);
+       }},
+      {"", nullptr,  // replaced inside the success callback, as the game client replaces its own
+       [&] {
+         reply([&] {
+           make(peer().url());
+           gone = true;
+         });
+       }},
+      {"attempt", nullptr,
+       [&] {
+         ASSERT_TRUE(RunUntil(connected));
+         peer().Control({{"restartMs", 300}});
+       }},
+      {"reconnected", nullptr,
+       [&] {
+         ASSERT_TRUE(RunUntil(connected));
+         peer().Control({{"restartMs", 300}});
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.where) + " / case " + std::to_string(&c - cases.data()));
+    ResetPeer();
+    if (!c.hostile.is_null()) hostile.Control(c.hostile);
+    gone = false;
+    errors = 0;
+    Destroyer destroyer;
+    destroyer.at = c.where;
+    destroyer.destroy = destroy;
+    Recorder after;
+    make(c.hostile.is_null() ? peer().url() : hostile.url());
+    client->AddListener(&destroyer);
+    client->AddListener(&after);
+    client->Connect();
+    c.trigger();
+    ASSERT_TRUE(RunUntil([&] { return gone; }));
+    Frames(3);
+    // An empty `where` is counted by no listener: this holds for the callbacks too.
+    EXPECT_EQ(after.Count(c.where), 0u) << "called after the client was destroyed";
+    EXPECT_LE(errors, 1);
+  }
 }
 
 }  // namespace

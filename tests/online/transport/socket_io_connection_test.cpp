@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <functional>
 #include <thread>
 
+#include "engine/core/dispatcher.h"
 #include "engine/net/web_request.h"
 #include "online/model/game_messages.h"
 #include "tests/support/engine_fixture.h"
@@ -18,10 +21,11 @@ using RequestPacket = com::tvk::common::model::request::RequestPacket;
 // Every event of one connection, each checked to arrive on the main thread.
 struct Seen {
   std::thread::id main = std::this_thread::get_id();
-  int connects = 0, connectErrors = 0, disconnects = 0, reconnects = 0, events = 0;
+  int connects = 0, connectErrors = 0, connectTimeouts = 0, disconnects = 0, reconnects = 0;
+  int attempts = 0, events = 0;
   int offMainThread = 0;
   std::string lastError;
-  std::vector<std::string> eventNames;
+  std::vector<std::string> eventNames, reasons;
 
   void Mark() {
     if (std::this_thread::get_id() != main) ++offMainThread;
@@ -37,13 +41,22 @@ struct Seen {
       ++connectErrors;
       lastError = error;
     };
-    e.disconnect = [this](const std::string&) {
+    e.connectTimeout = [this](double) {
+      Mark();
+      ++connectTimeouts;
+    };
+    e.disconnect = [this](const std::string& reason) {
       Mark();
       ++disconnects;
+      reasons.push_back(reason);
     };
     e.reconnect = [this](int) {
       Mark();
       ++reconnects;
+    };
+    e.reconnectAttempt = [this](int) {
+      Mark();
+      ++attempts;
     };
     e.ping = [this] { Mark(); };
     e.pong = [this](int64_t) { Mark(); };
@@ -70,7 +83,17 @@ std::string Packet(const SocketIOConnection& connection) {
   return RequestPacket(connection.id().value_or(""), message).ToData().value_or("null");
 }
 
-class SocketIOConnectionTest : public porrel::testing::EngineTest {};
+class SocketIOConnectionTest : public porrel::testing::EngineTest {
+ protected:
+  // Waits, running no frame, until the condition holds; false when it still does not after
+  // half a minute.
+  static bool WithoutFrames(const std::function<bool()>& condition) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!condition())
+      if (std::chrono::steady_clock::now() > deadline) return false;
+    return true;
+  }
+};
 
 TEST_F(SocketIOConnectionTest, ManyRequestsInFlightEveryEventOnTheMainThread) {
   SocketPeer peer({"--ping-interval", "50", "--ping-timeout", "1000"});
@@ -182,6 +205,148 @@ TEST_F(SocketIOConnectionTest, UnansweredPingsEndTheConnectionAndItComesBack) {
   ASSERT_TRUE(RunUntil([&] { return !reasons.empty(); }));
   EXPECT_EQ(reasons.front(), "ping timeout");
   EXPECT_TRUE(RunUntil([&] { return seen.reconnects == 1; }));
+}
+
+// A server that breaks the protocol ends the attempt or the session, as a dropped connection
+// does, and the connection tries again; nothing it sends ends the program or leaves the
+// connection opening or open for good.
+TEST_F(SocketIOConnectionTest, AServerThatBreaksTheProtocolEndsTheAttemptOrTheSession) {
+  enum class Ending { AttemptFails, AttemptTimesOut, SessionEnds, EventDropped };
+  struct Case {
+    const char* fault;
+    nlohmann::json peer;
+    Ending ending;
+  };
+  const std::string deep(100'000, '['), closed(100'000, ']');
+  const std::vector<Case> cases = {
+      {"a ping interval that is a string",
+       {{"open", R"(0{"sid":"a","pingInterval":"25000"})"}},
+       Ending::AttemptFails},
+      {"a ping time-out that is an object",
+       {{"open", R"(0{"sid":"a","pingTimeout":{}})"}},
+       Ending::AttemptFails},
+      {"an open packet that is no JSON", {{"open", "0not json"}}, Ending::AttemptFails},
+      {"an open packet that is no object", {{"open", R"(0["sid"])"}}, Ending::AttemptFails},
+      {"a numeric session id", {{"open", R"(0{"sid":5})"}}, Ending::AttemptFails},
+      {"no session id", {{"open", "0{}"}}, Ending::AttemptFails},
+      {"an open packet nested 100,000 deep", {{"open", "0" + deep + closed}}, Ending::AttemptFails},
+      {"a namespace that refuses", {{"join", R"(44{"message":"no"})"}}, Ending::AttemptFails},
+      {"a namespace never joined", {{"join", nullptr}}, Ending::AttemptTimesOut},
+      {"a second open packet mid-session", {{"then", "reopen"}}, Ending::SessionEnds},
+      {"an event nested 100,000 deep", {{"then", "deep"}}, Ending::EventDropped},
+  };
+  porrel::testing::HostileSocketPeer peer;
+  SocketIOConnection::Options options = QuickOptions();
+  options.connectTimeoutSeconds = 3;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fault);
+    peer.Control(c.peer);
+    Seen seen;
+    SocketIOConnection connection(peer.url(), options, seen.Events());
+    connection.Open();
+    switch (c.ending) {
+      case Ending::AttemptFails:
+        ASSERT_TRUE(RunUntil([&] { return seen.connectErrors > 0 && seen.attempts > 0; }));
+        EXPECT_EQ(seen.connects, 0);
+        EXPECT_NE(connection.readyState(), SocketIOConnection::ReadyState::Open);
+        break;
+      case Ending::AttemptTimesOut:
+        ASSERT_TRUE(RunUntil([&] { return seen.connectTimeouts > 0; }));
+        EXPECT_EQ(seen.connects, 0);
+        EXPECT_EQ(connection.readyState(), SocketIOConnection::ReadyState::Closed);
+        break;
+      case Ending::SessionEnds:
+        ASSERT_TRUE(RunUntil([&] { return seen.reconnects > 0; }));
+        EXPECT_EQ(seen.reasons.front(), "transport error");
+        EXPECT_GE(peer.Log()["connections"].size(), 2u);
+        break;
+      case Ending::EventDropped:
+        ASSERT_TRUE(RunUntil([&] { return seen.events > 0; }));
+        EXPECT_EQ(seen.eventNames, std::vector<std::string>{"after"});
+        EXPECT_EQ(seen.disconnects, 0);
+        EXPECT_EQ(connection.readyState(), SocketIOConnection::ReadyState::Open);
+        break;
+    }
+    EXPECT_EQ(seen.offMainThread, 0);
+  }
+}
+
+// The pings follow the server's interval, but never faster than a floor: an interval of 0 or
+// below would have the client do nothing else. An interval beyond any clock is taken too.
+TEST_F(SocketIOConnectionTest, PingTimesAreKeptWithinSaneBounds) {
+  porrel::testing::HostileSocketPeer peer;
+  constexpr double kFloorSeconds = 0.05;
+  for (const double interval : {0.0, -1000.0, 1e300}) {
+    SCOPED_TRACE(interval);
+    peer.Control({{"pingInterval", interval}, {"pingTimeout", 60000}});
+    Seen seen;
+    SocketIOConnection connection(peer.url(), QuickOptions(), seen.Events());
+    connection.Open();
+    ASSERT_TRUE(RunUntil([&] { return seen.connects > 0; }));
+    if (interval > 0) continue;  // pings due in ten minutes
+    nlohmann::json log;
+    ASSERT_TRUE(RunUntil([&] { return (log = peer.Log())["pings"].size() >= 5; }));
+    // Counted on the server's clock, from the connection's opening to the last ping it saw.
+    const double span = log["pings"].back()[1].get<double>() - log["connections"][0].get<double>();
+    EXPECT_LE(log["pings"].size(), span / kFloorSeconds + 2)
+        << log["pings"].size() << " in " << span;
+    EXPECT_EQ(seen.disconnects, 0);
+  }
+}
+
+// What a server can make the connection hold is bounded. A flood of events while the main
+// thread runs no frame fills the connection's share of the dispatcher, and then the connection
+// reads nothing more (the server's writes wait); once frames run, every event arrives. A
+// server that reads nothing fills the queue of what waits to be sent, and the connection is
+// dropped as a dead one and made again.
+TEST_F(SocketIOConnectionTest, WhatAServerCanMakeTheConnectionHoldIsBounded) {
+  porrel::testing::HostileSocketPeer peer;
+  struct Flood {
+    const char* what;
+    int size, count;
+  };
+  const Flood floods[] = {
+      {"large events fill it by bytes", 16 * 1024, 8192},
+      {"small events fill it by count", 1024, 65536},
+  };
+  for (const Flood& f : floods) {
+    SCOPED_TRACE(f.what);
+    peer.Control({{"then", "flood"}, {"size", f.size}, {"count", f.count}});
+    Seen seen;
+    SocketIOConnection connection(peer.url(), QuickOptions(), seen.Events());
+    connection.Open();
+    ASSERT_TRUE(RunUntil([&] { return seen.connects > 0; }));
+    // No frame runs now: the events pile up in the dispatcher up to the connection's share,
+    // and then the server's writes wait.
+    nlohmann::json log;
+    auto heard = [&](const char* what) { return (log = peer.Log())[what].get<bool>(); };
+    auto shareFull = [] {
+      return engine::Dispatcher::pendingCount() >= SocketIOConnection::kMaxDeliveries ||
+             engine::Dispatcher::pendingBytes() >= SocketIOConnection::kMaxDeliveryBytes;
+    };
+    ASSERT_TRUE(WithoutFrames([&] { return shareFull() || heard("done"); }));
+    ASSERT_TRUE(WithoutFrames([&] { return heard("blocked") || heard("done"); }));
+    EXPECT_FALSE(log["done"]) << "the server wrote all " << log["flooded"] << " events";
+    EXPECT_LE(engine::Dispatcher::pendingCount(), SocketIOConnection::kMaxDeliveries + 1);
+    EXPECT_LE(engine::Dispatcher::pendingBytes(), SocketIOConnection::kMaxDeliveryBytes + f.size +
+                                                      64 + SocketIOConnection::kDeliveryOverhead);
+    ASSERT_TRUE(RunUntil([&] { return seen.events == f.count; }, 60));
+    EXPECT_EQ(seen.disconnects, 0);
+  }
+
+  peer.Control({{"then", "deaf"}});
+  Seen seen;
+  SocketIOConnection::Options options = QuickOptions();
+  options.maxQueuedBytes = 1 << 20;
+  SocketIOConnection connection(peer.url(), options, seen.Events());
+  connection.Open();
+  ASSERT_TRUE(RunUntil([&] { return seen.connects > 0; }));
+  // Far more than the network itself holds for a peer that reads nothing.
+  const std::string big(100 * 1024, 'x');
+  for (int i = 0; i < 800; ++i) connection.Emit("requestMessage", big);
+  ASSERT_TRUE(RunUntil([&] { return seen.reconnects > 0; }));
+  EXPECT_EQ(seen.reasons.front(), "transport close");
+  EXPECT_GE(peer.Log()["connections"].size(), 2u);
 }
 
 TEST_F(SocketIOConnectionTest, HandshakeAddress) {

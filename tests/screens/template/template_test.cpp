@@ -65,6 +65,7 @@ void Play(const Race& race, Strings& completions, int& closed) {
       TestScreenController::Current()->CloseImmediately();
     else if (verb == "place") {
       auto load = engine::Content::LoadAssetAsync<GameObject>("Test Screen");
+      load.WaitForCompletion();
       UIToolKit::UIScreenController::CreateScreenFromAddressable<TestScreenController>(load);
     }
   }

@@ -309,14 +309,13 @@ TEST_F(ScreenControllerTest, AScreenFromALoadedTemplateGivesItBackOnceWhenItGoes
   auto* screen = UIScreenController::CreateScreenFromAddressable<RecordingScreen>(load);
   ASSERT_NE(screen, nullptr);
   EXPECT_NE((*screen)["[Play Btn]"], nullptr);
-  auto probe = engine::Content::LoadAssetAsync<GameObject>("Test Screen");
-  EXPECT_TRUE(probe.IsDone()) << "held while the screen lives";
-  engine::Content::Release(probe);
+  engine::Ref<GameObject> loaded = load.Result();
+  Frames(1);
+  EXPECT_TRUE(loaded) << "held while the screen lives";
   screen->Close(true);
   Frames(1);
   EXPECT_FALSE(load.IsValid());
-  probe = engine::Content::LoadAssetAsync<GameObject>("Test Screen");
-  EXPECT_FALSE(probe.IsDone()) << "unloaded with the screen's handle";
+  EXPECT_FALSE(loaded) << "unloaded with the screen's handle";
   EXPECT_EQ(log.Count(engine::LogLevel::Error), 0u);
 }
 
