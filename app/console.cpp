@@ -3,13 +3,6 @@
 #include <cstdio>
 
 namespace porrel::app {
-namespace {
-const char* LevelName(engine::LogLevel level) {
-  return level == engine::LogLevel::Error     ? "error"
-         : level == engine::LogLevel::Warning ? "warning"
-                                              : "info";
-}
-}  // namespace
 
 Console::Console(bool verbose) : verbose_(verbose) {
   engine::Log::SetConsoleEnabled(false);
@@ -32,11 +25,7 @@ void Console::Write(const engine::LogEntry& entry) {
 }
 
 void Console::Print(const engine::LogEntry& entry) {
-  if (entry.contextName.empty())
-    std::fprintf(stderr, "[%s] %s\n", LevelName(entry.level), entry.message.c_str());
-  else
-    std::fprintf(stderr, "[%s] %s (%s)\n", LevelName(entry.level), entry.message.c_str(),
-                 entry.contextName.c_str());
+  std::fprintf(stderr, "%s\n", engine::LogLine(entry).c_str());
 }
 
 void Console::Hold() {

@@ -28,14 +28,18 @@ HeadlessHost::~HeadlessHost() {
   std::signal(SIGTERM, SIG_DFL);
 }
 
-bool HeadlessHost::BeginFrame() { return closed == 0; }
+// The wait for a frame comes before it, so that the program ends as soon as its last frame has
+// run.
+bool HeadlessHost::BeginFrame() {
+  if (next_) std::this_thread::sleep_until(*next_);
+  return closed == 0;
+}
 
 void HeadlessHost::EndFrame() {
   const Clock::time_point now = Clock::now();
   next_ = next_ ? *next_ + kFrame : now + kFrame;
   // A frame that ran long starts the pace again rather than hurrying the next ones.
   if (*next_ < now) next_ = now + kFrame;
-  std::this_thread::sleep_until(*next_);
 }
 
 int64_t RunFrames(FrameHost& host, std::optional<int64_t> maxFrames) {

@@ -14,7 +14,8 @@ class FrameHost {
   virtual ~FrameHost() = default;
   // Takes the platform's input before a frame; false once the user has closed the program.
   virtual bool BeginFrame() = 0;
-  // Shows the frame just run and returns when the next one is due.
+  // Shows the frame just run. Between this and the next BeginFrame the host waits until the
+  // next frame is due.
   virtual void EndFrame() = 0;
   // The program's exit status for what the host was asked to do besides the frames.
   virtual int exitStatus() const { return 0; }
@@ -29,8 +30,9 @@ class FrameHost {
   }
 };
 
-// Runs the frames at 60 a second of real time, showing nothing. An interrupt or a termination
-// signal closes it, so that the program ends as if its window had been closed.
+// Runs the frames at 60 a second of real time, showing nothing; each frame's wait comes
+// before it, so none follows the last. An interrupt or a termination signal closes it, so that
+// the program ends as if its window had been closed.
 class HeadlessHost final : public FrameHost {
  public:
   HeadlessHost();

@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <variant>
 
@@ -20,8 +21,10 @@
 #include "engine/core/engine.h"
 #include "engine/core/file_io.h"
 #include "engine/core/log.h"
+#include "engine/core/random.h"
 #include "engine/core/scene.h"
 #include "engine/core/settings.h"
+#include "online/cloudlog/session_log.h"
 
 namespace porrel::app {
 namespace {
@@ -61,14 +64,26 @@ std::optional<std::string> Start(const Options& options, Console& console) {
   engine::Log::Info("Settings in " + settings.string());
   if (options.server) engine::Settings::SetString(kServerUrlKey, *options.server);
   SetStartUpGlobals();
+  // The program opens no browser or store of its own: an address it is asked to open (the
+  // store for an update, a page) is an information line.
+  engine::Application::SetUrlHandler(
+      [](std::string_view url) { engine::Log::Info("Address to open: " + std::string(url)); });
+  if (options.seed) {
+    engine::Random::InitState(*options.seed);
+    engine::SystemRandom::SetPlatformSeed(*options.seed);
+    engine::Log::Info("Random draws seeded with " + std::to_string(*options.seed));
+  }
+  SetCatalogVariables();
 
   std::error_code ec;
   if (!fs::is_directory(options.content, ec))
     return "no content folder at " + options.content.string();
   engine::Application::SetContentPath(options.content);
   engine::Log::Info("Content from " + options.content.string());
-  if (auto error = Step(console, "cannot read the content in " + options.content.string(),
-                        [&] { return engine::Content::Initialize(options.content); }))
+  if (auto error = Step(console, "cannot read the content in " + options.content.string(), [&] {
+        return engine::Content::Initialize(options.content, {},
+                                           options.catalog.value_or(fs::path()));
+      }))
     return error;
   return Step(console, "cannot open \"Splash Scene\" of " + options.content.string(),
               [] { return engine::SceneManager::LoadScene("Splash Scene"); });
@@ -111,6 +126,8 @@ int Main(int argc, const char* const* argv) {
     return 0;
   }
   Console console(options.verbose);
+  // The session's lines, from the first, for the cloud log.
+  Porrel::SessionLog::Start();
   if (const std::optional<std::string> error = Start(options, console)) {
     Console::Say(*error);
     return 1;

@@ -15,6 +15,13 @@ std::optional<int64_t> PositiveNumber(std::string_view text) {
   return value;
 }
 
+std::optional<uint32_t> Seed(std::string_view text) {
+  uint32_t value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return value;
+}
+
 }  // namespace
 
 bool IsServerUrl(std::string_view url) {
@@ -57,12 +64,15 @@ std::variant<Options, std::string> ParseOptions(std::span<const char* const> arg
       error = flag(options.headless);
     } else if (name == "--control") {
       error = flag(options.control);
-    } else if (name == "--content" || name == "--settings" || name == "--server" ||
-               name == "--frames" || name == "--screenshot") {
+    } else if (name == "--content" || name == "--catalog" || name == "--settings" ||
+               name == "--server" || name == "--frames" || name == "--screenshot" ||
+               name == "--seed") {
       const std::optional<std::string_view> text = value();
       if (!text || text->empty()) return std::string(name) + " needs a value";
       if (name == "--content") {
         options.content = *text;
+      } else if (name == "--catalog") {
+        options.catalog = std::filesystem::path(*text);
       } else if (name == "--settings") {
         options.settings = std::filesystem::path(*text);
       } else if (name == "--screenshot") {
@@ -71,6 +81,11 @@ std::variant<Options, std::string> ParseOptions(std::span<const char* const> arg
         if (!IsServerUrl(*text))
           return "--server needs an http or https address, not \"" + std::string(*text) + "\"";
         options.server = std::string(*text);
+      } else if (name == "--seed") {
+        options.seed = Seed(*text);
+        if (!options.seed)
+          return "--seed needs a whole number from 0 to 4294967295, not \"" + std::string(*text) +
+                 "\"";
       } else {
         options.frames = PositiveNumber(*text);
         if (!options.frames)
@@ -93,6 +108,11 @@ std::string Usage(const std::filesystem::path& content) {
          "  --content DIR    the content folder (default: " +
          content.string() +
          ")\n"
+         "  --catalog FILE   the content catalog (default: catalog.json in the content folder);\n"
+         "                   the build's content/catalog.json is the one that ships, whose\n"
+         "                   sprites come from the bundle server (the setting \"" +
+         kBundlesPortKey +
+         "\")\n"
          "  --server URL     the game server's address (kept in the setting \"" +
          kServerUrlKey +
          "\")\n"
@@ -100,6 +120,8 @@ std::string Usage(const std::filesystem::path& content) {
          "  --verbose        also write the information lines of the log\n"
          "  --headless       run without a window (default: in a window)\n"
          "  --frames N       stop after N frames\n"
+         "  --seed N         seed the game's random draws (boards, recipes, waits), so that\n"
+         "                   a run plays the same way again\n"
          "  --screenshot FILE  write the window's last frame as a PNG file (after 5 frames\n"
          "                   unless --frames says)\n"
          "  --control        take commands on standard input, one a line (objects, tap X Y,\n"

@@ -3,6 +3,8 @@
 #include <memory>
 
 #include "app/options.h"
+#include "engine/base/number_text.h"
+#include "engine/content/content.h"
 #include "engine/core/log.h"
 #include "engine/core/settings.h"
 #include "engine/flow/variables.h"
@@ -41,6 +43,22 @@ void SetStartUpGlobals() {
     const std::string language = engine::Settings::GetString(kLanguageKey);
     if (!language.empty()) SetGlobalString("language", language);
   }
+}
+
+void SetCatalogVariables() {
+  std::string port = "8766";
+  if (engine::Settings::HasKey(kBundlesPortKey)) {
+    // A number, or a text that holds one.
+    int32_t number = engine::Settings::GetInt(kBundlesPortKey, 0);
+    if (number == 0 && !engine::TryParseInt32(engine::Settings::GetString(kBundlesPortKey), number))
+      number = 0;
+    if (number > 0 && number < 65536)
+      port = std::to_string(number);
+    else
+      engine::Log::Warning(std::string("The setting \"") + kBundlesPortKey +
+                           "\" is no port number; the bundle server is looked for on " + port);
+  }
+  engine::Content::SetCatalogVariable(kBundlesPortKey, port);
 }
 
 }  // namespace porrel::app

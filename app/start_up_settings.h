@@ -17,4 +17,8 @@ std::string ServerListUrl(std::string_view serverUrl);
 // warning), leaves the graph's own default.
 void SetStartUpGlobals();
 
+// The bundle server's port for the catalog's "{porrel.bundles.port}": the setting of that name
+// when it is a port number (one warning when it is something else), else 8766.
+void SetCatalogVariables();
+
 }  // namespace porrel::app

@@ -2,109 +2,29 @@
 // its first frame, and the cold start from process start to the home screen's first frame, with
 // the guest login tapped as soon as the login screen takes it. Beside the cold start, the time
 // the server itself took to answer the status and login requests of that start. And the
-// first_frame program's whole run, beside its bare process start.
+// first_frame program's whole run, beside its bare process start; the program's own headless
+// run of one frame, beside a bare hello program.
 #include <benchmark/benchmark.h>
-#include <curl/curl.h>
-#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
-#include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <optional>
-#include <stdexcept>
 #include <string>
-#include <variant>
 #include <vector>
 
 #include "app/program_process.h"
+#include "bench/peers.h"
 
 namespace {
 namespace fs = std::filesystem;
 using porrel::app::ControlChannel;
 using Json = ControlChannel::Json;
 using Clock = std::chrono::steady_clock;
-
-// The local game server for the whole run: the Python server of tests/servers, on a free
-// loopback port, ended when its standard input closes.
-class LocalServer {
- public:
-  LocalServer() {
-    int input[2], output[2];
-    if (::pipe2(input, O_CLOEXEC) != 0 || ::pipe2(output, O_CLOEXEC) != 0)
-      throw std::runtime_error("no pipes for the game server");
-    porrel::app::ProgramStreams streams;
-    streams.input = input[0];
-    streams.output = output[1];
-    const std::string script = std::string(PORREL_SOURCE_DIR) + "/tests/servers/game_server.py";
-    pid_ =
-        porrel::app::StartProgram(Python(), {"-B", script, "--stop-on-stdin-close"}, streams, {});
-    ::close(input[0]);
-    ::close(output[1]);
-    stop_ = input[1];
-    // It says "PORT n" once it listens.
-    std::string said;
-    char c;
-    while (said.find('\n') == std::string::npos && ::read(output[0], &c, 1) == 1) said += c;
-    ::close(output[0]);
-    if (pid_ <= 0 || said.rfind("PORT ", 0) != 0)
-      throw std::runtime_error("the game server did not start: " + said);
-    url_ = "http://127.0.0.1:" + std::to_string(std::stoi(said.substr(5)));
-  }
-  ~LocalServer() {
-    ::close(stop_);
-    if (pid_ > 0) ::waitpid(pid_, nullptr, 0);
-  }
-
-  const std::string& url() const { return url_; }
-
-  // One request to the server's test endpoints; the body of its answer.
-  std::string Exchange(const std::string& path, const std::string& post = "") const {
-    CURL* curl = curl_easy_init();
-    std::string body;
-    const std::string address = url_ + path;
-    curl_easy_setopt(curl, CURLOPT_URL, address.c_str());
-    curl_easy_setopt(curl, CURLOPT_TIMEOUT, 10L);
-    if (!post.empty()) curl_easy_setopt(curl, CURLOPT_POSTFIELDS, post.c_str());
-    curl_easy_setopt(
-        curl, CURLOPT_WRITEFUNCTION, +[](char* data, size_t, size_t n, void* out) {
-          static_cast<std::string*>(out)->append(data, n);
-          return n;
-        });
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &body);
-    const CURLcode done = curl_easy_perform(curl);
-    curl_easy_cleanup(curl);
-    if (done != CURLE_OK) throw std::runtime_error("the game server did not answer " + path);
-    return body;
-  }
-
- private:
-  // The interpreter that has the server's web framework, as scripts/run picks it.
-  static std::string Python() {
-    return std::system("python3 -c 'import flask' 2>/dev/null") == 0 ? "python3"
-                                                                     : "/usr/bin/python3";
-  }
-
-  pid_t pid_ = -1;
-  int stop_ = -1;
-  std::string url_;
-};
-
-const Json* Shown(const Json& objects, const std::string& part, bool tappable) {
-  for (const Json& object : objects["objects"])
-    if (object.value("path", "").find(part) != std::string::npos &&
-        (!tappable || object.value("interactable", false)))
-      return &object;
-  return nullptr;
-}
-
-Json Ask(ControlChannel& program, const std::string& command) {
-  std::variant<Json, std::string> answer = program.Ask(command, std::chrono::seconds(30));
-  if (const std::string* why = std::get_if<std::string>(&answer)) throw std::runtime_error(*why);
-  return std::get<Json>(std::move(answer));
-}
+using porrel::bench::Ask;
+using porrel::bench::LocalServer;
+using porrel::bench::Shown;
 
 // The data folder of one start, made empty: a first start, with no settings kept.
 fs::path FreshDataFolder() {
@@ -174,26 +94,42 @@ void BM_ColdStartToHome(benchmark::State& state) {
 }
 BENCHMARK(BM_ColdStartToHome)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 
-// One run of the first_frame program: the sample content, the game scene and one frame, no
-// window, no server. Each repetition is one run; the median of 20 is the figure.
-void RunFirstFrame(benchmark::State& state, std::vector<std::string> args) {
+// One run of a program from its start to its exit. Each repetition is one run; the median of
+// 20 is the figure.
+void RunToExit(benchmark::State& state, const std::string& program,
+               const std::vector<std::string>& args,
+               const std::vector<std::string>& environment = {}) {
   porrel::app::ProgramStreams quiet;
   quiet.outputFile = quiet.errorFile = "/dev/null";
   for (auto _ : state) {
     const Clock::time_point started = Clock::now();
-    const pid_t pid = porrel::app::StartProgram(PORREL_FIRST_FRAME, args, quiet, {});
+    const pid_t pid = porrel::app::StartProgram(program, args, quiet, environment);
     int status = -1;
     if (pid <= 0 || ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status) ||
         WEXITSTATUS(status) != 0) {
-      state.SkipWithError("first_frame did not exit 0");
+      state.SkipWithError((program + " did not exit 0").c_str());
       return;
     }
     state.SetIterationTime(std::chrono::duration<double>(Clock::now() - started).count());
   }
 }
-void BM_GameFirstFrame(benchmark::State& state) { RunFirstFrame(state, {}); }
+// The first_frame program: the sample content, the game scene and one frame, no window, no
+// server.
+void BM_GameFirstFrame(benchmark::State& state) { RunToExit(state, PORREL_FIRST_FRAME, {}); }
 // The same program ending as its main begins: what starting any process of it costs.
-void BM_GameProcessStart(benchmark::State& state) { RunFirstFrame(state, {"--at-main"}); }
+void BM_GameProcessStart(benchmark::State& state) {
+  RunToExit(state, PORREL_FIRST_FRAME, {"--at-main"});
+}
+// The program itself, headless, for one frame (with a data folder of its own, no server).
+void BM_HeadlessOneFrame(benchmark::State& state) {
+  const fs::path data = FreshDataFolder();
+  RunToExit(state, PORREL_PROGRAM,
+            {"--headless", "--frames", "1", "--settings", (data / "settings.json").string()},
+            {"XDG_DATA_HOME=" + data.string()});
+  fs::remove_all(data);
+}
+// Its peer: a bare hello program.
+void BM_HelloProcess(benchmark::State& state) { RunToExit(state, PORREL_HELLO, {}); }
 BENCHMARK(BM_GameFirstFrame)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
@@ -201,6 +137,18 @@ BENCHMARK(BM_GameFirstFrame)
     ->Repetitions(20)
     ->ReportAggregatesOnly(true);
 BENCHMARK(BM_GameProcessStart)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(20)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_HeadlessOneFrame)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(20)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_HelloProcess)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1)

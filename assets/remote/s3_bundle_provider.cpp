@@ -1,15 +1,19 @@
 #include "assets/remote/s3_bundle_provider.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cstdio>
 #include <stdexcept>
 #include <system_error>
+#include <thread>
 
 #include "engine/base/url.h"
 #include "engine/content/content.h"
 #include "engine/content/safe_path.h"
-#include "engine/core/file_io.h"
+#include "engine/core/engine.h"
 #include "engine/core/log.h"
 #include "engine/net/curl_library.h"
 
@@ -43,6 +47,57 @@ std::optional<std::string> CacheKey(const std::string& hash) {
 
 }  // namespace
 
+struct BundleFileLoad {
+  std::atomic<bool> done{false};
+  std::unique_ptr<AssetBundle> bundle;  // written by the worker until done
+  std::string why;
+  std::function<void(std::unique_ptr<AssetBundle>, std::string)> then;  // main thread only
+  std::jthread worker;  // last: joined before the rest goes
+};
+
+namespace {
+
+// The loads whose `then` is due once they are done, run by the dispatch phase.
+std::vector<std::shared_ptr<BundleFileLoad>>& PendingLoads() {
+  static auto* pending = new std::vector<std::shared_ptr<BundleFileLoad>>();
+  return *pending;
+}
+
+void Deliver(const std::shared_ptr<BundleFileLoad>& load) {
+  auto then = std::move(load->then);
+  load->then = nullptr;
+  if (then) then(std::move(load->bundle), std::move(load->why));
+}
+
+void DeliverFinishedLoads() {
+  std::vector<std::shared_ptr<BundleFileLoad>> due;
+  std::erase_if(PendingLoads(), [&](const std::shared_ptr<BundleFileLoad>& load) {
+    if (!load->done.load(std::memory_order_acquire)) return false;
+    due.push_back(load);
+    return true;
+  });
+  for (const auto& load : due) Deliver(load);
+}
+
+// Beside the network's own completions, so that a download checked in a frame completes its
+// load in that frame.
+[[maybe_unused]] const bool fileLoadsDelivered =
+    (engine::Engine::AddPhaseHook(engine::Phase::Dispatch, engine::PhaseHookOrder::kNetwork,
+                                  &DeliverFinishedLoads),
+     true);
+ENGINE_STATIC_RESET([] { PendingLoads().clear(); });
+
+// A file of its own for each download, so that two downloads, or two programs, never write
+// the same one.
+std::filesystem::path DownloadFile() {
+  static std::atomic<uint64_t> next{0};
+  std::filesystem::path root = engine::Content::cacheRoot();
+  if (root.empty()) root = std::filesystem::temp_directory_path();
+  return root / "downloads" / (std::to_string(::getpid()) + "-" + std::to_string(++next) + ".part");
+}
+
+}  // namespace
+
 std::string UrlForLog(std::string_view url) {
   engine::CurlUrl parsed = ParseUrl(url);
   if (!parsed) {
@@ -61,6 +116,12 @@ std::string UrlForLog(std::string_view url) {
 }
 
 // ---- S3AssetBundleResource ----
+
+S3AssetBundleResource::~S3AssetBundleResource() {
+  CancelFileLoad();
+  asyncOperation_.reset();
+  if (!partFile_.empty()) ::unlink(partFile_.c_str());
+}
 
 void S3AssetBundleResource::Start(engine::ProvideHandle provideHandle,
                                   TakeOwnership takeOwnership) {
@@ -83,16 +144,43 @@ void S3AssetBundleResource::BeginOperation() {
     return;
   }
   if (auto file = S3BundleProvider::LocalFile(location)) {
-    std::string why;
-    auto bundle = AssetBundle::LoadFromFile(*file, Crc(), Label(), why);
-    if (!bundle) Log::Warning(why);
-    LocalRequestOperationCompleted(std::move(bundle));
+    LoadFile(*file, [this](std::unique_ptr<AssetBundle> bundle, const std::string& why) {
+      if (!bundle) Log::Warning(why);
+      LocalRequestOperationCompleted(std::move(bundle));
+    });
     return;
   }
   if (auto cached = S3BundleProvider::CacheFile(location)) {
     std::error_code ec;
-    if (std::filesystem::is_regular_file(*cached, ec) && LoadFromCache(*cached)) return;
+    if (std::filesystem::is_regular_file(*cached, ec)) {
+      LoadFile(*cached,
+               [this, file = *cached](std::unique_ptr<AssetBundle> bundle, const std::string& why) {
+                 CacheLoaded(file, std::move(bundle), why);
+               });
+      return;
+    }
   }
+  StartDownload();
+}
+
+void S3AssetBundleResource::CacheLoaded(const std::filesystem::path& file,
+                                        std::unique_ptr<AssetBundle> bundle,
+                                        const std::string& why) {
+  if (!bundle) {
+    std::error_code ec;
+    std::filesystem::remove(file, ec);
+    Log::Warning("The cached copy of " + Label() + " is damaged and is downloaded again: " + why);
+    StartDownload();
+    return;
+  }
+  Log::Info(Label() + " is read from the cache: nothing to download");
+  downloadHandler_ = std::make_unique<BundleDownloadHandler>();
+  downloadHandler_->bundle = std::move(bundle);
+  Complete(true, true, std::nullopt);
+}
+
+void S3AssetBundleResource::StartDownload() {
+  const engine::CatalogBundle& location = provideHandle_->location();
   std::string why;
   std::optional<WebRequest> request = CreateWebRequest(&why);
   if (!request) {
@@ -101,6 +189,10 @@ void S3AssetBundleResource::BeginOperation() {
                  ", result='" + why + "'.");
     return;
   }
+  partFile_ = DownloadFile();
+  std::error_code ec;
+  std::filesystem::create_directories(partFile_.parent_path(), ec);
+  request->SetDownloadFile(partFile_, kMaxDownloadBytes);
   asyncOperation_ = std::move(*request);
   // The request goes with this resource, and its callback with it.
   asyncOperation_->Send([this](WebRequest& done) { WebRequestOperationCompleted(done); });
@@ -125,51 +217,88 @@ std::optional<WebRequest> S3AssetBundleResource::CreateWebRequest(std::string* w
   return request;
 }
 
-bool S3AssetBundleResource::LoadFromCache(const std::filesystem::path& file) {
-  std::string why;
-  auto bundle = AssetBundle::LoadFromFile(file, Crc(), Label(), why);
-  if (!bundle) {
-    std::error_code ec;
-    std::filesystem::remove(file, ec);
-    Log::Warning("The cached copy of " + Label() + " is damaged and is downloaded again: " + why);
-    return false;
-  }
-  downloadHandler_ = std::make_unique<BundleDownloadHandler>();
-  downloadHandler_->bundle = std::move(bundle);
-  Complete(true, true, std::nullopt);
-  return true;
+void S3AssetBundleResource::LoadFile(std::filesystem::path file, FileLoaded then) {
+  CancelFileLoad();
+  auto load = std::make_shared<BundleFileLoad>();
+  load->then = std::move(then);
+  // The worker reaches the load through a plain pointer: the load outlives it, since its last
+  // owner joins it.
+  BundleFileLoad* worked = load.get();
+  load->worker = std::jthread([worked, file = std::move(file), crc = Crc(), label = Label()] {
+    worked->bundle = AssetBundle::LoadFromFile(file, crc, label, worked->why);
+    worked->done.store(true, std::memory_order_release);
+  });
+  fileLoad_ = load;
+  PendingLoads().push_back(std::move(load));
+}
+
+void S3AssetBundleResource::CancelFileLoad() {
+  if (!fileLoad_) return;
+  fileLoad_->then = nullptr;
+  std::erase(PendingLoads(), fileLoad_);
+  fileLoad_.reset();  // joins the worker: a file read, bounded by the file's size
+}
+
+void S3AssetBundleResource::WaitForFile() {
+  if (!fileLoad_) return;
+  const std::shared_ptr<BundleFileLoad> load = fileLoad_;
+  if (load->worker.joinable()) load->worker.join();
+  std::erase(PendingLoads(), load);
+  Deliver(load);
+}
+
+bool S3AssetBundleResource::Serves(const engine::ProvideHandle& handle) const {
+  return provideHandle_ && &provideHandle_->location() == &handle.location();
 }
 
 void S3AssetBundleResource::LocalRequestOperationCompleted(std::unique_ptr<AssetBundle> bundle) {
+  fileLoad_.reset();
   assetBundle_ = std::move(bundle);
   const bool loaded = assetBundle_ != nullptr;
   Complete(true, loaded, std::nullopt);
 }
 
 void S3AssetBundleResource::WebRequestOperationCompleted(WebRequest& request) {
-  // Everything is read from the request first: a retry replaces it.
+  // Read from the request first: a retry replaces it.
   const std::string url = request.url();
-  std::string error = request.error();
-  std::unique_ptr<BundleDownloadHandler> handler;
-  if (error.empty()) {
-    const std::string& bytes = request.text();
-    std::string why;
-    if (auto bundle = AssetBundle::LoadFromMemory(bytes, Crc(), Label(), why)) {
-      handler = std::make_unique<BundleDownloadHandler>();
-      handler->bundle = std::move(bundle);
-      if (auto file = S3BundleProvider::CacheFile(provideHandle_->location()))
-        if (!engine::WriteFileAtomically(*file, bytes))
-          Log::Warning("The download of " + Label() + " could not be kept in the cache (" +
-                       file->string() + ")");
-    } else {
-      error = why;
-    }
-  }
-  if (error.empty()) {
-    downloadHandler_ = std::move(handler);
-    Complete(true, true, std::nullopt);
+  const std::string error = request.error();
+  if (!error.empty()) {
+    partFile_.clear();  // the request removed what it wrote
+    AttemptFailed(url, error);
     return;
   }
+  LoadFile(partFile_, [this, url](std::unique_ptr<AssetBundle> bundle, const std::string& why) {
+    DownloadChecked(url, std::move(bundle), why);
+  });
+}
+
+void S3AssetBundleResource::DownloadChecked(const std::string& url,
+                                            std::unique_ptr<AssetBundle> bundle,
+                                            const std::string& why) {
+  fileLoad_.reset();
+  const std::filesystem::path part = std::exchange(partFile_, {});
+  std::error_code ec;
+  if (!bundle) {
+    std::filesystem::remove(part, ec);
+    AttemptFailed(url, why);
+    return;
+  }
+  // The archive is read from the open file from here on, whatever name it has.
+  bool kept = false;
+  if (auto file = S3BundleProvider::CacheFile(provideHandle_->location())) {
+    std::filesystem::create_directories(file->parent_path(), ec);
+    kept = ::rename(part.c_str(), file->c_str()) == 0;
+    if (!kept)
+      Log::Warning("The download of " + Label() + " could not be kept in the cache (" +
+                   file->string() + ")");
+  }
+  if (!kept) std::filesystem::remove(part, ec);
+  downloadHandler_ = std::make_unique<BundleDownloadHandler>();
+  downloadHandler_->bundle = std::move(bundle);
+  Complete(true, true, std::nullopt);
+}
+
+void S3AssetBundleResource::AttemptFailed(const std::string& url, const std::string& error) {
   downloadHandler_.reset();
   const int32_t previous = retries_++;
   const int32_t retryCount = options_ ? std::max(options_->retryCount, 0) : 0;
@@ -205,6 +334,7 @@ float S3AssetBundleResource::PercentComplete() const {
 }
 
 void S3AssetBundleResource::Unload() {
+  CancelFileLoad();
   assetBundle_.reset();
   downloadHandler_.reset();
   asyncOperation_.reset();
@@ -244,6 +374,18 @@ void S3BundleProvider::Provide(engine::ProvideHandle handle) {
     pending_.erase(it);
     return taken;
   });
+}
+
+std::type_index S3BundleProvider::GetDefaultType(const engine::CatalogBundle&) const {
+  return typeid(engine::IAssetBundleResource);
+}
+
+void S3BundleProvider::WaitForCompletion(const engine::ProvideHandle& handle) {
+  for (const auto& resource : pending_)
+    if (resource->Serves(handle)) {
+      resource->WaitForFile();
+      return;
+    }
 }
 
 int64_t S3BundleProvider::GetDownloadSize(const engine::CatalogBundle& location) const {

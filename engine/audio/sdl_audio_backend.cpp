@@ -2,14 +2,18 @@
 
 #include <SDL.h>
 #include <SDL_mixer.h>
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <optional>
+#include <string>
 
 #include "engine/core/dispatcher.h"
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
+#include "engine/sdl/sdl_libraries.h"
 
 namespace engine {
 namespace {
@@ -44,19 +48,43 @@ float SampleAt(const AudioClip& clip, size_t index) {
     }
   }
 }
+
+// ALSA writes its own lines to standard error about every device it fails to open, SDL's
+// search for one included; they say nothing the warning below does not.
+void IgnoreAlsaError(const char*, int, const char*, int, const char*, ...) {}
+
+void SilenceAlsa() {
+  // The library that SDL opens, so the handler is set where SDL's calls go; kept for the
+  // process, like the handler.
+  static const bool silenced = [] {
+    void* alsa = ::dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL);
+    using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+    auto set = alsa ? reinterpret_cast<int (*)(Handler)>(::dlsym(alsa, "snd_lib_error_set_handler"))
+                    : nullptr;
+    return set && set(&IgnoreAlsaError) == 0;
+  }();
+  (void)silenced;
+}
 }  // namespace
 
 std::unique_ptr<SdlAudioBackend> SdlAudioBackend::Open() {
+  if (std::optional<std::string> why = LoadSdlLibrary(SdlLibrary::kMixer)) {
+    Log::Error(*why + ": playing without sound");
+    return nullptr;
+  }
+  SilenceAlsa();
+  std::string why;
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-    Log::Error(std::string("The audio device does not open: ") + SDL_GetError());
-    return nullptr;
-  }
-  if (Mix_OpenAudio(MIX_DEFAULT_FREQUENCY, MIX_DEFAULT_FORMAT, 2, 1024) != 0) {
-    Log::Error(std::string("The audio device does not open: ") + Mix_GetError());
+    why = SDL_GetError();
+  } else if (Mix_OpenAudio(MIX_DEFAULT_FREQUENCY, MIX_DEFAULT_FORMAT, 2, 1024) != 0) {
+    why = Mix_GetError();
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    return nullptr;
+  } else {
+    return std::unique_ptr<SdlAudioBackend>(new SdlAudioBackend);
   }
-  return std::unique_ptr<SdlAudioBackend>(new SdlAudioBackend);
+  Log::Warning(kNoSoundDevice);
+  Log::Info("The audio device does not open: " + why);
+  return nullptr;
 }
 
 SdlAudioBackend::SdlAudioBackend() {

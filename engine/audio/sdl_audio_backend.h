@@ -20,8 +20,11 @@ namespace engine {
 
 class SdlAudioBackend : public AudioBackend {
  public:
-  // Opens the audio device; null, with one error line, when it does not open.
+  // Opens the audio device; null when it does not open. Without a device that is the one
+  // warning kNoSoundDevice (why, on an information line; the ALSA library's own complaints are
+  // silenced), without SDL_mixer one error line that names its Debian package.
   static std::unique_ptr<SdlAudioBackend> Open();
+  static constexpr const char* kNoSoundDevice = "no sound device: playing without sound";
   ~SdlAudioBackend() override;
 
   uint64_t Start(const AudioClip& clip, float volume, bool loop) override;

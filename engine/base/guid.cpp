@@ -2,17 +2,12 @@
 
 #include <random>
 
+#include "engine/base/text.h"
+
 namespace engine {
 namespace {
 constexpr char kHex[] = "0123456789abcdef";
 constexpr bool IsDash(size_t i) { return i == 8 || i == 13 || i == 18 || i == 23; }
-
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 }  // namespace
 
 Guid Guid::NewGuid() {
@@ -37,7 +32,7 @@ std::optional<Guid> Guid::Parse(std::string_view text) {
       ++i;
       continue;
     }
-    int hi = HexValue(text[i]), lo = HexValue(text[i + 1]);
+    int hi = HexDigitValue(text[i]), lo = HexDigitValue(text[i + 1]);
     if (hi < 0 || lo < 0) return std::nullopt;
     bytes[b++] = static_cast<uint8_t>(hi << 4 | lo);
     i += 2;

@@ -1,5 +1,7 @@
 #include "engine/base/url.h"
 
+#include "engine/base/text.h"
+
 namespace engine {
 
 std::string EscapeUrlComponent(std::string_view text, std::string_view alsoKeep) {
@@ -15,6 +17,24 @@ std::string EscapeUrlComponent(std::string_view text, std::string_view alsoKeep)
       out += '%';
       out += kHex[c >> 4];
       out += kHex[c & 0xF];
+    }
+  }
+  return out;
+}
+
+std::string UnescapeUrlComponent(std::string_view text, bool plusIsSpace) {
+  std::string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '+' && plusIsSpace) {
+      out += ' ';
+    } else if (c == '%' && i + 2 < text.size() && HexDigitValue(text[i + 1]) >= 0 &&
+               HexDigitValue(text[i + 2]) >= 0) {
+      out += static_cast<char>(HexDigitValue(text[i + 1]) * 16 + HexDigitValue(text[i + 2]));
+      i += 2;
+    } else {
+      out += c;
     }
   }
   return out;

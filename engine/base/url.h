@@ -12,6 +12,10 @@ namespace engine {
 // by byte ("Café" -> "Caf%C3%A9"). The ASCII characters of `alsoKeep` stay as they are too.
 std::string EscapeUrlComponent(std::string_view text, std::string_view alsoKeep = {});
 
+// Undoes percent-escapes ("%41" is "A"); a malformed escape stays as it stands. With
+// `plusIsSpace`, as in a form's query, "+" is a blank.
+std::string UnescapeUrlComponent(std::string_view text, bool plusIsSpace = false);
+
 // The scheme of an address (the letters before the first ':', lower-cased), or "" when it has
 // none that is well formed.
 std::string UrlScheme(std::string_view url);

@@ -1,10 +1,14 @@
 #include "engine/content/bundle.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <zip.h>
 #include <zlib.h>
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <system_error>
 
 #include "engine/content/safe_path.h"
@@ -18,23 +22,28 @@ std::string ZipErrorText(zip_error_t* error) {
   return text ? text : "unknown archive error";
 }
 
+// An archive in memory, or in an open file that it reads as it needs (and closes when it goes).
 class ZipBundle : public AssetBundle {
  public:
   ZipBundle(std::string label, std::string bytes)
       : AssetBundle(std::move(label)), bytes_(std::move(bytes)) {}
+  ZipBundle(std::string label, FILE* file) : AssetBundle(std::move(label)), file_(file) {}
   ~ZipBundle() override {
     if (zip_) zip_discard(zip_);
+    if (file_) std::fclose(file_);
   }
 
   bool Open(std::string& why) {
-    // libzip takes no bytes for an archive without entries.
-    if (bytes_.empty()) {
-      why = "not a readable ZIP archive: the file is empty";
-      return false;
-    }
     zip_error_t error;
     zip_error_init(&error);
-    zip_source_t* source = zip_source_buffer_create(bytes_.data(), bytes_.size(), 0, &error);
+    zip_source_t* source = nullptr;
+    if (file_) {
+      source = zip_source_filep_create(file_, 0, -1, &error);
+      // -1: to the end of the file. The source closes the file from here on.
+      if (source) file_ = nullptr;
+    } else {
+      source = zip_source_buffer_create(bytes_.data(), bytes_.size(), 0, &error);
+    }
     if (source) zip_ = zip_open_from_source(source, ZIP_RDONLY | ZIP_CHECKCONS, &error);
     if (!zip_) {
       if (source) zip_source_free(source);
@@ -132,8 +141,14 @@ class ZipBundle : public AssetBundle {
   }
 
   std::string bytes_;
+  FILE* file_ = nullptr;  // until the source owns it
   zip_t* zip_ = nullptr;
 };
+
+std::string CrcMismatch(const std::string& label, uint32_t expected, uint32_t found) {
+  return label + ": CRC mismatch (expected " + std::to_string(expected) + ", found " +
+         std::to_string(found) + ")";
+}
 
 class FolderBundle : public AssetBundle {
  public:
@@ -204,10 +219,14 @@ std::unique_ptr<AssetBundle> AssetBundle::LoadFromMemory(std::string bytes,
       done += n;
     }
     if (static_cast<uint32_t>(actual) != *crc) {
-      why = label + ": CRC mismatch (expected " + std::to_string(*crc) + ", found " +
-            std::to_string(static_cast<uint32_t>(actual)) + ")";
+      why = CrcMismatch(label, *crc, static_cast<uint32_t>(actual));
       return nullptr;
     }
+  }
+  // libzip takes no bytes for an archive without entries.
+  if (bytes.empty()) {
+    why = label + ": not a readable ZIP archive: the file is empty";
+    return nullptr;
   }
   auto bundle = std::make_unique<ZipBundle>(label, std::move(bytes));
   std::string problem;
@@ -221,12 +240,48 @@ std::unique_ptr<AssetBundle> AssetBundle::LoadFromMemory(std::string bytes,
 std::unique_ptr<AssetBundle> AssetBundle::LoadFromFile(const std::filesystem::path& file,
                                                        std::optional<uint32_t> crc,
                                                        std::string label, std::string& why) {
-  std::string bytes, problem;
-  if (!ReadWholeFile(file, bytes, problem)) {
+  // The archive stays in its file, read as entries are asked for, so that a large bundle
+  // costs no memory of its size. Opened without waiting, so that a pipe in its place cannot
+  // hold the caller; the check below refuses it.
+  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) {
+    why = label + ": cannot open '" + file.string() + "'";
+    return nullptr;
+  }
+  struct stat st {};
+  auto fail = [&](std::string problem) -> std::unique_ptr<AssetBundle> {
+    ::close(fd);
+    why = label + ": " + problem;
+    return nullptr;
+  };
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+    return fail("cannot read '" + file.string() + "'");
+  if (st.st_size == 0) return fail("not a readable ZIP archive: the file is empty");
+  if (crc) {
+    uLong actual = crc32(0L, Z_NULL, 0);
+    std::string buffer(1 << 20, '\0');
+    for (;;) {
+      const ssize_t n = ::read(fd, buffer.data(), buffer.size());
+      if (n == 0) break;
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) return fail("cannot read '" + file.string() + "': " + std::strerror(errno));
+      actual = crc32(actual, reinterpret_cast<const Bytef*>(buffer.data()), static_cast<uInt>(n));
+    }
+    if (static_cast<uint32_t>(actual) != *crc) {
+      ::close(fd);
+      why = CrcMismatch(label, *crc, static_cast<uint32_t>(actual));
+      return nullptr;
+    }
+  }
+  FILE* stream = ::lseek(fd, 0, SEEK_SET) == 0 ? ::fdopen(fd, "rb") : nullptr;
+  if (!stream) return fail("cannot read '" + file.string() + "'");
+  auto bundle = std::make_unique<ZipBundle>(label, stream);
+  std::string problem;
+  if (!bundle->Open(problem)) {
     why = label + ": " + problem;
     return nullptr;
   }
-  return LoadFromMemory(std::move(bytes), crc, std::move(label), why);
+  return bundle;
 }
 
 std::unique_ptr<AssetBundle> AssetBundle::OpenFolder(const std::filesystem::path& folder,

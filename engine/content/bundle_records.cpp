@@ -70,6 +70,12 @@ void AcquireBundle(const std::string& name, Done done) {
         "bundle '" + name + "': no resource provider has the id '" + b.listing.provider + "'");
     return;
   }
+  if (b.provider->GetDefaultType(b.listing) != typeid(IAssetBundleResource)) {
+    FailBundle(name, nullptr,
+               "bundle '" + name + "': the resource provider '" + b.listing.provider +
+                   "' provides no bundles");
+    return;
+  }
   auto state = std::make_shared<ProvideHandle::State>();
   state->location = b.listing;
   state->onComplete = UnlessReset([name](std::unique_ptr<IAssetBundleResource> resource, bool ok,

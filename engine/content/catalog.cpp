@@ -42,6 +42,32 @@ BundleOptions ReadOptions(JsonReader& r, const Json& v) {
   return o;
 }
 
+// The path with each "{name}" replaced by its value.
+std::string Expand(JsonReader& r, const std::string& path, const CatalogVariables& variables) {
+  std::string out;
+  for (size_t at = 0; at < path.size();) {
+    const size_t open = path.find('{', at);
+    if (open == std::string::npos) {
+      out += path.substr(at);
+      break;
+    }
+    const size_t close = path.find('}', open);
+    if (close == std::string::npos) {
+      out += path.substr(at);
+      break;
+    }
+    const std::string name = path.substr(open + 1, close - open - 1);
+    const auto value = variables.find(name);
+    if (value == variables.end()) {
+      JsonReader::Step step(r, "path");
+      r.Fail("the path names {" + name + "}, which is not set");
+    }
+    out += path.substr(at, open - at) + value->second;
+    at = close + 1;
+  }
+  return out;
+}
+
 // Fails at member key when the name is taken.
 void Unique(JsonReader& r, std::set<std::string, std::less<>>& names, const std::string& name,
             std::string_view key, std::string_view what) {
@@ -51,24 +77,34 @@ void Unique(JsonReader& r, std::set<std::string, std::less<>>& names, const std:
 }
 }  // namespace
 
-Catalog Catalog::Parse(std::string_view text, const std::string& file) {
+Catalog Catalog::Parse(std::string_view text, const std::string& file,
+                       const CatalogVariables& variables) {
   const Json doc = ParseJson(text, file);
   JsonReader r(file);
   r.CheckKeys(doc, {"bundles", "assets"});
   Catalog catalog;
   std::set<std::string, std::less<>> bundleNames;
   r.ForEach(doc, "bundles", true, [&](const Json& b, size_t) {
-    r.CheckKeys(b, {"name", "provider", "path", "installed", "size", "options", "dependencies"});
+    r.CheckKeys(
+        b, {"name", "provider", "path", "installed", "size", "options", "dependencies", "source"});
     CatalogBundle bundle;
     bundle.name = r.Name(b, "name");
     Unique(r, bundleNames, bundle.name, "name", "bundle");
     bundle.provider = r.Name(b, "provider");
     bundle.path = r.Name(b, "path");
-    if (bundle.provider == LocalBundleProvider::kId) CheckName(r, bundle.path, "path");
     bundle.installed = r.Bool(b, "installed", false);
-    if (bundle.installed && bundle.provider != LocalBundleProvider::kId) {
+    if (bundle.installed && (bundle.provider != LocalBundleProvider::kId || r.Find(b, "source"))) {
       JsonReader::Step step(r, "installed");
       r.Fail("only a local bundle can be installed");
+    }
+    if (r.Find(b, "source")) {
+      // Not built yet: the folder stands in for the archive, as a local bundle does.
+      bundle.provider = LocalBundleProvider::kId;
+      bundle.path = r.Name(b, "source");
+      CheckName(r, bundle.path, "source");
+    } else {
+      bundle.path = Expand(r, bundle.path, variables);
+      if (bundle.provider == LocalBundleProvider::kId) CheckName(r, bundle.path, "path");
     }
     if (const Json* size = r.Find(b, "size")) {
       JsonReader::Step step(r, "size");
@@ -77,6 +113,7 @@ Catalog Catalog::Parse(std::string_view text, const std::string& file) {
     if (const Json* options = r.Find(b, "options")) {
       JsonReader::Step step(r, "options");
       bundle.options = ReadOptions(r, *options);
+      if (r.Find(b, "source")) bundle.options.reset();  // the built archive's, not the folder's
     }
     bundle.dependencies = r.Names(b, "dependencies");
     catalog.bundles_.push_back(std::move(bundle));

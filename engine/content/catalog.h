@@ -38,10 +38,20 @@ struct CatalogAsset {
   std::vector<std::string> labels;
 };
 
+// Values that a bundle's path may name in braces ("{porrel.bundles.port}"), set by the program.
+using CatalogVariables = std::map<std::string, std::string, std::less<>>;
+
 class Catalog {
  public:
   // Reads a catalog file; a defect throws a ContentError naming the file and the place.
-  static Catalog Parse(std::string_view text, const std::string& file);
+  //
+  // A bundle's path may name variables in braces, each replaced by its value; a path that
+  // names one not given is a defect. A bundle with a "source" (a folder under the content
+  // root) is one whose archive the content build makes from that folder: read as it stands,
+  // the catalog serves it from the folder through the local provider, and its own path and
+  // options are the built bundle's.
+  static Catalog Parse(std::string_view text, const std::string& file,
+                       const CatalogVariables& variables = {});
 
   const CatalogAsset* FindAsset(std::string_view address) const;
   const CatalogBundle* FindBundle(std::string_view name) const;

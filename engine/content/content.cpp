@@ -1,5 +1,7 @@
 #include "engine/content/content.h"
 
+#include <algorithm>
+
 #include <functional>
 #include <memory>
 #include <optional>
@@ -186,6 +188,7 @@ void ResetContent() {
   bundles.clear();
   s.deferred.clear();
   s.catalog.reset();
+  s.catalogVariables.clear();
   s.contentRoot.clear();
   s.cacheRoot.clear();
   s.providers.clear();
@@ -201,20 +204,36 @@ void ResetContent() {
 ENGINE_STATIC_RESET(ResetContent);
 }  // namespace
 
-bool Content::Initialize(std::filesystem::path contentRoot, std::filesystem::path cacheRoot) {
+bool Content::SetCatalogVariable(std::string name, std::string value) {
+  const bool plain = !value.empty() && std::all_of(value.begin(), value.end(), [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
+           c == '-' || c == '_';
+  });
+  if (!plain) {
+    Log::Error("Content::SetCatalogVariable: the value of {" + name +
+               "} may hold only letters, digits, '.', '-' and '_'");
+    return false;
+  }
+  GlobalContent().catalogVariables[std::move(name)] = std::move(value);
+  return true;
+}
+
+bool Content::Initialize(std::filesystem::path contentRoot, std::filesystem::path cacheRoot,
+                         std::filesystem::path catalogFile) {
   auto& s = GlobalContent();
   if (s.catalog) {
     Log::Error("Content::Initialize: the content system has its catalog already");
     return false;
   }
-  const std::filesystem::path file = contentRoot / "catalog.json";
+  const std::filesystem::path file =
+      catalogFile.empty() ? contentRoot / "catalog.json" : std::move(catalogFile);
   std::string text, why;
   if (!ReadWholeFile(file, text, why)) {
     Log::Error("Content::Initialize: " + why);
     return false;
   }
   try {
-    s.catalog = Catalog::Parse(text, file.string());
+    s.catalog = Catalog::Parse(text, file.string(), s.catalogVariables);
   } catch (const ContentError& e) {
     Log::Error(e.what());
     return false;

@@ -27,10 +27,16 @@ class Transform;
 
 class Content {
  public:
-  // Reads <contentRoot>/catalog.json. Downloaded bundles are kept under cacheRoot (by default
-  // the "ContentCache" folder of the persistent data). False, with one error line naming the
-  // file and the place, when the catalog cannot be read; there is no catalog then.
-  static bool Initialize(std::filesystem::path contentRoot, std::filesystem::path cacheRoot = {});
+  // Reads <contentRoot>/catalog.json, or catalogFile when one is given (a built catalog whose
+  // local bundles are still the content root's). Downloaded bundles are kept under cacheRoot
+  // (by default the "ContentCache" folder of the persistent data). False, with one error line
+  // naming the file and the place, when the catalog cannot be read; there is no catalog then.
+  static bool Initialize(std::filesystem::path contentRoot, std::filesystem::path cacheRoot = {},
+                         std::filesystem::path catalogFile = {});
+  // A value that the bundle paths of the catalogs read after it may name as "{name}". Only
+  // letters, digits, ".", "-" and "_", so that no value can change what an address names;
+  // anything else is refused with one error line (false). Engine::Reset forgets them.
+  static bool SetCatalogVariable(std::string name, std::string value);
   static bool IsInitialized();
   static const Catalog* catalog();
   static const std::filesystem::path& contentRoot();

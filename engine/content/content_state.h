@@ -118,6 +118,7 @@ struct SceneRoot {
 // Everything the content system holds; one per process, put back by Engine::Reset.
 struct ContentState {
   std::optional<Catalog> catalog;
+  CatalogVariables catalogVariables;
   std::filesystem::path contentRoot, cacheRoot;
   std::vector<std::unique_ptr<ResourceProvider>> providers;
   std::map<std::string, std::unique_ptr<BundleRecord>, std::less<>> bundles;

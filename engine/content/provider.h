@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <typeindex>
 
 #include "engine/content/bundle.h"
 #include "engine/content/catalog.h"
@@ -56,6 +57,12 @@ class ResourceProvider {
   virtual ~ResourceProvider() = default;
   virtual std::string_view ProviderId() const = 0;
   virtual void Provide(ProvideHandle handle) = 0;
+  // The kind of resource that a provide of the location completes with. The catalog's
+  // locations are bundles, so the content system asks bundles only of a provider that gives
+  // the bundle-resource interface.
+  virtual std::type_index GetDefaultType(const CatalogBundle& /*location*/) const {
+    return typeid(IAssetBundleResource);
+  }
   // Bytes still to download for the bundle; 0 when it is on the device.
   virtual int64_t GetDownloadSize(const CatalogBundle& /*location*/) const { return 0; }
   // The content system no longer needs the bundle; asset is null when the provide failed.

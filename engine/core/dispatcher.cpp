@@ -1,6 +1,7 @@
 #include "engine/core/dispatcher.h"
 
 #include <algorithm>
+#include <condition_variable>
 #include <exception>
 #include <mutex>
 #include <utility>
@@ -19,6 +20,7 @@ struct Entry {
 
 struct Posts {
   std::mutex mutex;
+  std::condition_variable posted;
   std::vector<Entry> queue;
   size_t bytes = 0;
 };
@@ -41,9 +43,18 @@ void Dispatcher::Post(std::function<void()> work) { Post(std::move(work), 0); }
 
 void Dispatcher::Post(std::function<void()> work, size_t bytes) {
   Posts& p = GetPosts();
-  std::lock_guard lock(p.mutex);
-  p.queue.push_back({std::move(work), bytes});
-  p.bytes += bytes;
+  {
+    std::lock_guard lock(p.mutex);
+    p.queue.push_back({std::move(work), bytes});
+    p.bytes += bytes;
+  }
+  p.posted.notify_all();
+}
+
+bool Dispatcher::WaitForPost(std::chrono::milliseconds limit) {
+  Posts& p = GetPosts();
+  std::unique_lock lock(p.mutex);
+  return p.posted.wait_for(lock, limit, [&p] { return !p.queue.empty(); });
 }
 
 size_t Dispatcher::pendingCount() {

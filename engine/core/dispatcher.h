@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <functional>
 #include <memory>
@@ -13,6 +14,10 @@ namespace engine {
 class Dispatcher {
  public:
   static void Post(std::function<void()> work);
+  // Blocks the main thread until work is waiting for the next frame, or the limit passes; true
+  // when work waits. For a caller with nothing to do until another thread answers (a test
+  // between two frames).
+  static bool WaitForPost(std::chrono::milliseconds limit);
 
   // The posts waiting for the main thread, and the bytes their shares counted for them.
   static size_t pendingCount();

@@ -34,6 +34,12 @@ const char* LevelName(LogLevel level) {
 }
 }  // namespace
 
+std::string LogLine(const LogEntry& entry) {
+  std::string line = std::string("[") + LevelName(entry.level) + "] " + entry.message;
+  if (!entry.contextName.empty()) line += " (" + entry.contextName + ")";
+  return line;
+}
+
 void Log::Info(std::string_view m, const Object* c) { Write(LogLevel::Info, m, c); }
 void Log::Warning(std::string_view m, const Object* c) { Write(LogLevel::Warning, m, c); }
 void Log::Error(std::string_view m, const Object* c) { Write(LogLevel::Error, m, c); }
@@ -52,13 +58,7 @@ void Log::Write(LogLevel level, std::string_view message, const Object* context)
     for (auto& [id, sink] : s.sinks) sinks.push_back(sink);
     console = s.console;
   }
-  if (console) {
-    if (entry.contextName.empty())
-      std::fprintf(stderr, "[%s] %s\n", LevelName(level), entry.message.c_str());
-    else
-      std::fprintf(stderr, "[%s] %s (%s)\n", LevelName(level), entry.message.c_str(),
-                   entry.contextName.c_str());
-  }
+  if (console) std::fprintf(stderr, "%s\n", LogLine(entry).c_str());
   for (auto& sink : sinks) sink(entry);
 }
 

@@ -21,6 +21,9 @@ struct LogEntry {
   std::string contextName;
 };
 
+// A line as the console writes it: "[info] text", with " (context)" when it has a context.
+std::string LogLine(const LogEntry& entry);
+
 // The one log of the process. Safe to call from any thread; sinks run on the calling thread.
 // Secrets (tokens, keys, signatures) are never passed to it.
 class Log {

@@ -1,35 +1,10 @@
 #include "engine/device/deep_links.h"
 
+#include "engine/base/url.h"
 #include "engine/core/engine.h"
 
 namespace engine::device {
 namespace {
-
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-// A malformed escape stays as it stands.
-std::string Decode(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    if (c == '+') {
-      out += ' ';
-    } else if (c == '%' && i + 2 < text.size() && HexValue(text[i + 1]) >= 0 &&
-               HexValue(text[i + 2]) >= 0) {
-      out += static_cast<char>(HexValue(text[i + 1]) * 16 + HexValue(text[i + 2]));
-      i += 2;
-    } else {
-      out += c;
-    }
-  }
-  return out;
-}
 
 Event<const DeepLink&>& Handlers() {
   static Event<const DeepLink&> handlers;
@@ -53,9 +28,10 @@ DeepLink DeepLink::Parse(std::string_view uri) {
     const std::string_view piece = query.substr(0, amp);
     if (!piece.empty()) {
       const size_t eq = piece.find('=');
-      link.query.emplace_back(Decode(piece.substr(0, eq)), eq == std::string_view::npos
-                                                               ? std::string()
-                                                               : Decode(piece.substr(eq + 1)));
+      link.query.emplace_back(UnescapeUrlComponent(piece.substr(0, eq), true),
+                              eq == std::string_view::npos
+                                  ? std::string()
+                                  : UnescapeUrlComponent(piece.substr(eq + 1), true));
     }
     if (amp == std::string_view::npos) break;
     query.remove_prefix(amp + 1);

@@ -35,6 +35,7 @@ std::optional<CurlLibrary> LoadCurlLibrary(const char* file, std::string& why) {
                      Find(library, "curl_multi_add_handle", c.multi_add_handle, why) &&
                      Find(library, "curl_multi_remove_handle", c.multi_remove_handle, why) &&
                      Find(library, "curl_multi_perform", c.multi_perform, why) &&
+                     Find(library, "curl_multi_poll", c.multi_poll, why) &&
                      Find(library, "curl_multi_info_read", c.multi_info_read, why) &&
                      Find(library, "curl_slist_append", c.slist_append, why) &&
                      Find(library, "curl_slist_free_all", c.slist_free_all, why) &&

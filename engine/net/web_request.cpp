@@ -1,11 +1,15 @@
 #include "engine/net/web_request.h"
 
+#include <fcntl.h>
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <deque>
 #include <set>
 #include <stdexcept>
@@ -145,6 +149,12 @@ struct WebRequest::State {
   int redirectLimit = kDefaultRedirectLimit;
   std::shared_ptr<CertificateHandler> certificateHandler;
   Callback onComplete;
+  // A body that goes to a file instead of into text.
+  std::filesystem::path downloadFile;
+  uint64_t downloadMaxBytes = 0;
+  int downloadFd = -1;
+  uint64_t downloaded = 0;
+  std::string writeError;
 
   Stage stage = Stage::Unsent;
   int64_t sentFrame = 0;
@@ -169,7 +179,60 @@ struct WebRequest::State {
   std::string text, error;
   Signal done;
 
-  ~State() { CloseHop(); }
+  ~State() {
+    CloseHop();
+    if (result == WebRequestResult::InProgress) result = WebRequestResult::ConnectionError;
+    EndDownload();
+  }
+
+  bool ToFile() const { return !downloadFile.empty(); }
+  uint64_t MaxBytes() const { return ToFile() ? downloadMaxBytes : Config().maxResponseBytes; }
+
+  // Opens the download file empty for the hop that starts; false when it cannot be.
+  bool StartDownload() {
+    downloaded = 0;
+    writeError.clear();
+    if (downloadFd >= 0) {
+      if (::ftruncate(downloadFd, 0) == 0 && ::lseek(downloadFd, 0, SEEK_SET) == 0) return true;
+    } else {
+      ::unlink(downloadFile.c_str());
+      downloadFd =
+          ::open(downloadFile.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+      if (downloadFd >= 0) return true;
+    }
+    Fail(WebRequestResult::DataProcessingError,
+         "Cannot write the download to " + downloadFile.string() + ": " + std::strerror(errno));
+    return false;
+  }
+
+  // The file stays, written out, only after a success; a file that cannot be written out
+  // turns the success into a failure.
+  void EndDownload() {
+    if (downloadFd < 0) return;
+    bool keep = result == WebRequestResult::Success;
+    if (keep && ::fsync(downloadFd) != 0) {
+      Fail(WebRequestResult::DataProcessingError,
+           "Cannot write the download to " + downloadFile.string() + ": " + std::strerror(errno));
+      keep = false;
+    }
+    ::close(downloadFd);
+    downloadFd = -1;
+    if (!keep) ::unlink(downloadFile.c_str());
+  }
+
+  bool WriteToFile(const char* data, size_t n) {
+    while (n > 0) {
+      const ssize_t written = ::write(downloadFd, data, n);
+      if (written < 0 && errno == EINTR) continue;
+      if (written <= 0) {
+        writeError = written < 0 ? std::strerror(errno) : "nothing could be written";
+        return false;
+      }
+      data += written;
+      n -= static_cast<size_t>(written);
+    }
+    return true;
+  }
 
   void CloseHop() {
     // Both exist only once libcurl is loaded.
@@ -190,11 +253,17 @@ struct WebRequest::State {
   static size_t OnBody(char* data, size_t size, size_t count, void* self) {
     auto* s = static_cast<State*>(self);
     const size_t n = size * count;
-    if (s->text.size() + n > Config().maxResponseBytes) {
+    const uint64_t had = s->ToFile() ? s->downloaded : s->text.size();
+    if (had + n > s->MaxBytes()) {
       s->bodyTooLarge = true;
       return 0;  // ends the transfer
     }
-    s->text.append(data, n);
+    if (!s->ToFile()) {
+      s->text.append(data, n);
+      return n;
+    }
+    if (!s->WriteToFile(data, n)) return 0;
+    s->downloaded += n;
     return n;
   }
 
@@ -221,6 +290,7 @@ struct WebRequest::State {
     headersEnded = false;
     bodyTooLarge = false;
     errorBuffer[0] = '\0';
+    if (ToFile() && !StartDownload()) return false;
     long timeoutMs = 0;
     if (timeout > 0) {
       timeoutMs = static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -270,8 +340,7 @@ struct WebRequest::State {
     if (hopLoopback || hopNamedLoopback) set(CURLOPT_NOPROXY, "*");
     set(CURLOPT_TIMEOUT_MS, timeoutMs);
     // No body comes for HEAD, so the length it announces is no reason to refuse it.
-    if (hopMethod != "HEAD")
-      set(CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(Config().maxResponseBytes));
+    if (hopMethod != "HEAD") set(CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(MaxBytes()));
     set(CURLOPT_WRITEFUNCTION, &State::OnBody);
     set(CURLOPT_WRITEDATA, static_cast<void*>(this));
     set(CURLOPT_HEADERFUNCTION, &State::OnHeader);
@@ -310,9 +379,13 @@ struct WebRequest::State {
   bool ConcludeHop(CURLcode code) {
     Curl()->easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &responseCode);
     if (bodyTooLarge || code == CURLE_FILESIZE_EXCEEDED) {
-      Fail(WebRequestResult::DataProcessingError, "Response body is larger than the limit of " +
-                                                      std::to_string(Config().maxResponseBytes) +
-                                                      " bytes");
+      Fail(WebRequestResult::DataProcessingError,
+           "Response body is larger than the limit of " + std::to_string(MaxBytes()) + " bytes");
+      return false;
+    }
+    if (!writeError.empty()) {
+      Fail(WebRequestResult::DataProcessingError,
+           "Cannot write the download to " + downloadFile.string() + ": " + writeError);
       return false;
     }
     if (code == CURLE_OPERATION_TIMEDOUT) {
@@ -405,6 +478,7 @@ struct WebRequest::State {
     CloseHop();
     onComplete = nullptr;
     Fail(WebRequestResult::ConnectionError, kAbortedError);
+    EndDownload();
     stage = Stage::Done;
     if (wake) done.Fire();
   }
@@ -454,6 +528,13 @@ class Transfers {
     for (auto& s : delivering_)
       if (s->stage == Stage::Finished) all.push_back(s);
     for (auto& s : all) Drop(s.get(), false);
+  }
+
+  // False, without waiting, when nothing is in flight or an answer already waits.
+  bool Wait(std::chrono::milliseconds limit) {
+    if (active_.empty() || !finished_.empty() || !multi_) return false;
+    Curl()->multi_poll(multi_, nullptr, 0, static_cast<int>(limit.count()), nullptr);
+    return true;
   }
 
   void Poll() {
@@ -514,6 +595,7 @@ class Transfers {
 
   void Finish(const StatePtr& s) {
     s->CloseHop();
+    s->EndDownload();
     s->stage = Stage::Finished;
     finished_.push_back(s);
     // A transfer that ends makes room for a waiting one.
@@ -627,6 +709,13 @@ WebRequest& WebRequest::SetCertificateHandler(std::shared_ptr<CertificateHandler
   return *this;
 }
 
+WebRequest& WebRequest::SetDownloadFile(std::filesystem::path file, uint64_t maxBytes) {
+  State& s = Unsent(state_);
+  s.downloadFile = std::move(file);
+  s.downloadMaxBytes = maxBytes;
+  return *this;
+}
+
 WebRequest& WebRequest::Send(Callback onComplete) {
   Unsent(state_).onComplete = std::move(onComplete);
   Transfers::Get().Start(state_);
@@ -643,6 +732,7 @@ WebRequestResult WebRequest::SendBlocking(Callback onComplete) {
     while (s.ConcludeHop(Curl()->easy_perform(s.easy)) && s.OpenHop()) {
     }
   }
+  s.EndDownload();
   const WebRequestResult result = s.result;
   s.Deliver();
   return result;
@@ -701,6 +791,9 @@ void WebRequest::SetMaxOpenTransfers(size_t count) {
   Config().maxOpenTransfers = std::max<size_t>(count, 1);
 }
 size_t WebRequest::maxOpenTransfers() { return Config().maxOpenTransfers; }
+bool WebRequest::WaitForTraffic(std::chrono::milliseconds limit) {
+  return Transfers::Get().Wait(limit);
+}
 size_t WebRequest::maxResponseBytes() { return Config().maxResponseBytes; }
 void WebRequest::SetCertificateAuthorityFile(std::string path) {
   Config().certificateAuthorityFile = std::move(path);

@@ -11,8 +11,10 @@
 // checked by the same rules before they are followed (and never lead from a remote origin into
 // loopback), and a response body larger than the size limit is refused.
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <span>
@@ -66,6 +68,12 @@ class WebRequest {
   WebRequest& SetRequestHeader(std::string_view name, std::string_view value);
   // Shared, not owned: the same handler may serve many requests.
   WebRequest& SetCertificateHandler(std::shared_ptr<CertificateHandler> handler);
+  // The body goes to `file` as it arrives, instead of into text(), so that its size is bounded
+  // by `maxBytes` rather than by memory. The file is made anew (whatever stands at its name is
+  // removed first, and it is never followed), started over by each redirect, and removed
+  // unless the request ends in Success. A body over `maxBytes` is DataProcessingError, and so
+  // is a file that cannot be written.
+  WebRequest& SetDownloadFile(std::filesystem::path file, uint64_t maxBytes);
 
   // Starts the request; a request is sent once (a second Send throws std::logic_error).
   // `onComplete` runs once, in the dispatch phase of a later frame; never after Abort.
@@ -89,7 +97,8 @@ class WebRequest {
   WebRequestResult result() const;
   // The HTTP status of the last answer; 0 when none came.
   long responseCode() const;
-  // The body of the answer (bytes, UTF-8 for text), also for a ProtocolError.
+  // The body of the answer (bytes, UTF-8 for text), also for a ProtocolError; empty for a
+  // request whose body goes to a file.
   const std::string& text() const;
   // Empty on Success; a timeout's is exactly "Request timeout".
   const std::string& error() const;
@@ -116,6 +125,11 @@ class WebRequest {
   // sending for one to end. 64; at least 1.
   static void SetMaxOpenTransfers(size_t count);
   static size_t maxOpenTransfers();
+  // Blocks the main thread until a transfer in flight has something to read, to write or to
+  // end, or the limit passes; false, at once, when none is in flight or an answer already
+  // waits for its frame. For a caller with nothing to do until a peer answers (a test between
+  // two frames).
+  static bool WaitForTraffic(std::chrono::milliseconds limit);
   // A PEM bundle that replaces the system trust store (a private certificate authority of a
   // test or a closed deployment); empty for the system store.
   static void SetCertificateAuthorityFile(std::string path);

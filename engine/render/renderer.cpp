@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <optional>
 
 #include "engine/core/application.h"
 #include "engine/core/game_object.h"
@@ -32,6 +34,39 @@ struct Item {
   int order = 0;  // the canvas's sorting order
   Component* component = nullptr;
 };
+
+bool Same(SDL_Color a, SDL_Color b) { return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a; }
+
+// Rectangles this far out are drawn as triangles: their pixel edges would not fit SDL's ints.
+constexpr float kMaxCoordinate = 1 << 29;
+bool Representable(float v) { return std::abs(v) <= kMaxCoordinate; }  // false for NaN
+
+// The software renderer's pixel edge of a coordinate: it truncates, as SDL does with the
+// rectangles it is given.
+int Truncated(float v) { return static_cast<int>(v); }
+
+PixelRect Pixels(const SDL_Rect& r) { return {r.x, r.y, r.w, r.h}; }
+SDL_Rect Sdl(const PixelRect& r) { return {r.x, r.y, r.width, r.height}; }
+
+// The pixels that triangles through these corners may touch: their bounds with a pixel of
+// slack each way; the whole output when a corner is not finite.
+Footprint TriangleBounds(const SDL_Vertex (&q)[4], int width, int height) {
+  float left = q[0].position.x, right = left, top = q[0].position.y, bottom = top;
+  for (const SDL_Vertex& v : q) {
+    left = std::min(left, v.position.x);
+    right = std::max(right, v.position.x);
+    top = std::min(top, v.position.y);
+    bottom = std::max(bottom, v.position.y);
+  }
+  if (!std::isfinite(left) || !std::isfinite(right) || !std::isfinite(top) ||
+      !std::isfinite(bottom))
+    return {{0, 0, width, height}};
+  const auto edge = [](float v, int size) {
+    return static_cast<int>(std::clamp(v, -2.0f, static_cast<float>(size) + 2));
+  };
+  const int x = edge(std::floor(left) - 1, width), y = edge(std::floor(top) - 1, height);
+  return {{x, y, edge(std::ceil(right) + 1, width) - x, edge(std::ceil(bottom) + 1, height) - y}};
+}
 }  // namespace
 
 struct Renderer::Batch {
@@ -40,8 +75,35 @@ struct Renderer::Batch {
   std::vector<int> indices;
 };
 
+// Bottom left, top left, top right, bottom right, in output pixels from the top left.
+struct Renderer::Quad {
+  SDL_Texture* texture = nullptr;
+  SDL_Vertex corners[4];
+};
+
+// How the software renderer draws one quad.
+struct Renderer::Step {
+  enum class Kind : uint8_t { Hidden, Fill, Copy, Triangles } kind = Kind::Triangles;
+  SDL_BlendMode mode = SDL_BLENDMODE_BLEND;
+  SDL_Texture* copy = nullptr;  // a scaled copy drawn whole; else `from` of the quad's texture
+  SDL_Rect from{}, to{};
+};
+
+struct Renderer::Lists {
+  std::vector<Quad> quads, shown;  // this frame's, and those of the frame drawn last
+  std::vector<Step> steps;
+  int width = 0, height = 0;  // the output's, this frame
+  // Of the frame drawn last.
+  int shownWidth = -1, shownHeight = -1;
+  Color shownClear;
+  uint64_t shownTextures = 0;
+};
+
 Renderer::Renderer(SDL_Renderer* target)
-    : target_(target), textures_(target), batch_(std::make_unique<Batch>()) {
+    : target_(target),
+      textures_(target),
+      batch_(std::make_unique<Batch>()),
+      lists_(std::make_unique<Lists>()) {
   TtfFonts::Installed();  // the layout measures with the fonts that draw
   SDL_SetRenderDrawBlendMode(target_, SDL_BLENDMODE_BLEND);
   SDL_RendererInfo info{};
@@ -60,19 +122,37 @@ Vector2 Renderer::ToPixels(Vector3 world) const {
 }
 
 void Renderer::DrawFrame() {
-  stats_ = {};
-  lastTexture_ = nullptr;
-  anyCall_ = false;
+  Collect();
+  Paint();
+}
+
+bool Renderer::DrawFrameIfChanged() {
+  Collect();
+  if (!invalid_ && SameAsShown()) return false;
+  Paint();
+  return true;
+}
+
+bool Renderer::SameAsShown() const {
+  static_assert(sizeof(Quad) == sizeof(SDL_Texture*) + 4 * sizeof(SDL_Vertex),
+                "frames are compared byte for byte");
+  const Lists& l = *lists_;
+  return l.width == l.shownWidth && l.height == l.shownHeight && clearColor_ == l.shownClear &&
+         textures_.changes() + glyphChanges_ == l.shownTextures &&
+         l.quads.size() == l.shown.size() &&
+         (l.quads.empty() ||
+          std::memcmp(l.quads.data(), l.shown.data(), l.quads.size() * sizeof(Quad)) == 0);
+}
+
+void Renderer::Collect() {
   SweepCaches();
-  int outW = 0, outH = 0;
-  SDL_GetRendererOutputSize(target_, &outW, &outH);
+  Lists& l = *lists_;
+  l.quads.clear();
+  SDL_GetRendererOutputSize(target_, &l.width, &l.height);
   const int screenW = std::max(1, Screen::width()), screenH = std::max(1, Screen::height());
-  scale_ = {static_cast<float>(outW) / static_cast<float>(screenW),
-            static_cast<float>(outH) / static_cast<float>(screenH)};
+  scale_ = {static_cast<float>(l.width) / static_cast<float>(screenW),
+            static_cast<float>(l.height) / static_cast<float>(screenH)};
   screenHeight_ = static_cast<float>(screenH);
-  const SDL_Color clear = ToSdl(clearColor_);
-  SDL_SetRenderDrawColor(target_, clear.r, clear.g, clear.b, clear.a);
-  SDL_RenderClear(target_);
 
   std::vector<Item> world, canvases;
   SceneManager::VisitHierarchy([&](GameObject* o) {
@@ -116,7 +196,50 @@ void Renderer::DrawFrame() {
                  CanvasGroup::GroupAlpha(plain->gameObject()));
       }
     }
+}
+
+void Renderer::Push(SDL_Texture* texture, const SDL_Vertex (&corners)[4]) {
+  Quad& quad = lists_->quads.emplace_back();
+  quad.texture = texture;
+  std::copy(corners, corners + 4, quad.corners);
+}
+
+void Renderer::Paint() {
+  Lists& l = *lists_;
+  stats_ = {};
+  lastTexture_ = nullptr;
+  anyCall_ = false;
+  if (copies_) copies_->NextFrame();
+  const SDL_Color clear = ToSdl(clearColor_);
+  SDL_SetRenderDrawColor(target_, clear.r, clear.g, clear.b, clear.a);
+  if (software_) {
+    // Under an opaque clear every pixel stays opaque, so a pixel written opaque is the same
+    // whatever lay below it, its alpha included.
+    const bool cull = culling_ && clear.a == 255;
+    if (cull) occlusion_.Begin(l.width, l.height);
+    l.steps.resize(l.quads.size());
+    for (size_t i = l.quads.size(); i-- > 0;) l.steps[i] = Plan(l.quads[i], cull);
+    // The clear too goes only where what is drawn does not cover.
+    if (!cull) {
+      SDL_RenderClear(target_);
+    } else if (const std::optional<PixelRect> shown =
+                   occlusion_.Uncovered({{0, 0, l.width, l.height}})) {
+      const SDL_Rect bounds = Sdl(*shown);
+      SDL_SetRenderDrawBlendMode(target_, SDL_BLENDMODE_NONE);
+      SDL_RenderFillRect(target_, &bounds);
+    }
+    for (size_t i = 0; i < l.quads.size(); ++i) Execute(l.steps[i], l.quads[i]);
+  } else {
+    SDL_RenderClear(target_);
+    for (const Quad& quad : l.quads) Add(quad.texture, quad.corners);
+  }
   Flush();
+  std::swap(l.quads, l.shown);
+  l.shownWidth = l.width;
+  l.shownHeight = l.height;
+  l.shownClear = clearColor_;
+  l.shownTextures = textures_.changes() + glyphChanges_;
+  invalid_ = false;
 }
 
 void Renderer::DrawImage(const Image& image) {
@@ -187,7 +310,7 @@ void Renderer::DrawSprite(const Transform& transform, Rect local, const Sprite* 
         const Vector2 p = ToPixels(transform.TransformPoint({xs[cx[k]], ys[cy[k]], 0}));
         corners[k] = {{p.x, p.y}, c, {us[cx[k]], vs[cy[k]]}};
       }
-      Add(texture, corners);
+      Push(texture, corners);
     }
 }
 
@@ -203,6 +326,7 @@ const Renderer::Glyph* Renderer::GlyphFor(const TtfFonts::Face& face, char32_t c
       TTF_RenderGlyph32_Blended(face.font, static_cast<Uint32>(character), {255, 255, 255, 255});
   if (!surface) return nullptr;
   glyph.texture = SDL_CreateTextureFromSurface(target_, surface);
+  ++glyphChanges_;
   glyph.width = surface->w;
   glyph.height = surface->h;
   glyph.originX = -std::min(0, minX);
@@ -249,76 +373,155 @@ void Renderer::DrawText(const Transform& transform, const TextInfo& info, const 
       const Vector2 p = ToPixels(transform.TransformPoint(local[k]));
       corners[k] = {{p.x, p.y}, {c32.r, c32.g, c32.b, a}, {uv[k][0], uv[k][1]}};
     }
-    Add(glyph->texture, corners);
+    Push(glyph->texture, corners);
   }
 }
 
-bool Renderer::CopyRectangle(SDL_Texture* texture, const SDL_Vertex (&q)[4]) {
-  // Upright in the output and in the texture, one colour: bottom left, top left, top right,
-  // bottom right.
-  const auto same = [](SDL_Color a, SDL_Color b) {
-    return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a;
-  };
-  if (q[0].position.x != q[1].position.x || q[2].position.x != q[3].position.x ||
-      q[0].position.y != q[3].position.y || q[1].position.y != q[2].position.y ||
-      q[2].position.x <= q[0].position.x || q[0].position.y <= q[1].position.y ||
-      !same(q[0].color, q[1].color) || !same(q[0].color, q[2].color) ||
-      !same(q[0].color, q[3].color))
-    return false;
+Renderer::Step Renderer::Plan(const Quad& quad, bool cull) {
+  const SDL_Vertex(&q)[4] = quad.corners;
+  Step step;
+  // Upright in the output, one colour, at places SDL's ints hold.
+  bool upright = q[0].position.x == q[1].position.x && q[2].position.x == q[3].position.x &&
+                 q[0].position.y == q[3].position.y && q[1].position.y == q[2].position.y &&
+                 q[2].position.x > q[0].position.x && q[0].position.y > q[1].position.y &&
+                 Same(q[0].color, q[1].color) && Same(q[0].color, q[2].color) &&
+                 Same(q[0].color, q[3].color) && Representable(q[1].position.x) &&
+                 Representable(q[1].position.y) && Representable(q[2].position.x) &&
+                 Representable(q[0].position.y);
   const SDL_FRect to{q[1].position.x, q[1].position.y, q[2].position.x - q[1].position.x,
                      q[0].position.y - q[1].position.y};
   const SDL_Color c = q[0].color;
-  // Whatever covers its rectangle whole is written, not blended.
-  if (!texture) {
-    SDL_SetRenderDrawBlendMode(target_, c.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
-    SDL_SetRenderDrawColor(target_, c.r, c.g, c.b, c.a);
-    SDL_RenderFillRectF(target_, &to);
-    return true;
+  if (upright && !quad.texture) {
+    // Whatever covers its rectangle whole is written, not blended.
+    step.kind = Step::Kind::Fill;
+    step.mode = c.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND;
+    step.to = {Truncated(to.x), Truncated(to.y), std::max(Truncated(to.w), 1),
+               std::max(Truncated(to.h), 1)};
+    if (!cull) return step;
+    const Footprint drawn{Pixels(step.to), nullptr, c.a == 255};
+    const std::optional<PixelRect> shown = occlusion_.Uncovered(drawn);
+    if (!shown) return {Step::Kind::Hidden};
+    occlusion_.Cover(drawn);
+    // Each pixel of a fill is the same whatever else is filled: only what shows is.
+    step.to = Sdl(*shown);
+    return step;
   }
-  if (q[0].tex_coord.x != q[1].tex_coord.x || q[2].tex_coord.x != q[3].tex_coord.x ||
-      q[0].tex_coord.y != q[3].tex_coord.y || q[1].tex_coord.y != q[2].tex_coord.y ||
-      q[2].tex_coord.x <= q[0].tex_coord.x || q[0].tex_coord.y <= q[1].tex_coord.y)
-    return false;
-  int w = 0, h = 0;
-  SDL_QueryTexture(texture, nullptr, nullptr, &w, &h);
-  const float fw = static_cast<float>(w), fh = static_cast<float>(h);
-  const int x0 = static_cast<int>(std::lround(q[1].tex_coord.x * fw));
-  const int y0 = static_cast<int>(std::lround(q[1].tex_coord.y * fh));
-  const int x1 = static_cast<int>(std::lround(q[2].tex_coord.x * fw));
-  const int y1 = static_cast<int>(std::lround(q[0].tex_coord.y * fh));
-  if (x1 <= x0 || y1 <= y0) return false;
-  const SDL_Rect from{x0, y0, x1 - x0, y1 - y0};
-  const SDL_BlendMode mode =
-      c.a == 255 && textures_.IsOpaque(texture) ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND;
+  // And upright in the texture.
+  upright = upright && q[0].tex_coord.x == q[1].tex_coord.x &&
+            q[2].tex_coord.x == q[3].tex_coord.x && q[0].tex_coord.y == q[3].tex_coord.y &&
+            q[1].tex_coord.y == q[2].tex_coord.y && q[2].tex_coord.x > q[0].tex_coord.x &&
+            q[0].tex_coord.y > q[1].tex_coord.y;
+  SDL_Rect from{};
+  if (upright) {
+    int w = 0, h = 0;
+    SDL_QueryTexture(quad.texture, nullptr, nullptr, &w, &h);
+    const float fw = static_cast<float>(w), fh = static_cast<float>(h);
+    const int x0 = static_cast<int>(std::lround(q[1].tex_coord.x * fw));
+    const int y0 = static_cast<int>(std::lround(q[1].tex_coord.y * fh));
+    const int x1 = static_cast<int>(std::lround(q[2].tex_coord.x * fw));
+    const int y1 = static_cast<int>(std::lround(q[0].tex_coord.y * fh));
+    upright = x1 > x0 && y1 > y0;
+    from = {x0, y0, x1 - x0, y1 - y0};
+  }
+  if (!upright) {
+    if (cull && !occlusion_.Uncovered(TriangleBounds(q, lists_->width, lists_->height)))
+      return {Step::Kind::Hidden};
+    return step;
+  }
+
+  step.kind = Step::Kind::Copy;
+  step.mode =
+      c.a == 255 && textures_.IsOpaque(quad.texture) ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND;
+  // Drawn from a scaled, tinted copy once there is one, else scaled and tinted as it goes.
   const int width = static_cast<int>(std::lround(to.w));
   const int height = static_cast<int>(std::lround(to.h));
   const bool tinted = c.r != 255 || c.g != 255 || c.b != 255 || c.a != 255;
-  if (copies_ && textures_.Owns(texture) && (width != from.w || height != from.h || tinted))
-    if (SDL_Texture* copy = copies_->Find(texture, from, width, height, c)) {
-      SDL_SetTextureBlendMode(copy, mode);
-      const SDL_FRect at{to.x, to.y, static_cast<float>(width), static_cast<float>(height)};
-      SDL_RenderCopyF(target_, copy, nullptr, &at);
-      return true;
+  const bool copied =
+      copies_ && textures_.Owns(quad.texture) && (width != from.w || height != from.h || tinted);
+  const SDL_Rect direct{Truncated(to.x), Truncated(to.y), Truncated(to.w), Truncated(to.h)};
+  const SDL_Rect whole{direct.x, direct.y, width, height};
+  const ScaledCopy* made = copied ? copies_->Made(quad.texture, from, width, height, c) : nullptr;
+  std::optional<PixelRect> shown;
+  if (cull) {
+    // Unless its copy is made already, it may go out scaled now or from a copy made now.
+    if (made) {
+      shown = occlusion_.Uncovered({Pixels(whole), &made->rows});
+    } else {
+      shown = occlusion_.Uncovered(CopyFootprint(quad.texture, from, direct));
+      if (!shown && copied) shown = occlusion_.Uncovered(CopyFootprint(quad.texture, from, whole));
     }
-  SDL_SetTextureBlendMode(texture, mode);
-  SDL_SetTextureColorMod(texture, c.r, c.g, c.b);
-  SDL_SetTextureAlphaMod(texture, c.a);
-  SDL_RenderCopyF(target_, texture, &from, &to);
-  return true;
+    if (!shown) return {Step::Kind::Hidden};
+  }
+  const ScaledCopy* copy = copied ? copies_->Find(quad.texture, from, width, height, c) : nullptr;
+  step.copy = copy ? copy->texture : nullptr;
+  step.from = copy ? SDL_Rect{0, 0, width, height} : from;
+  step.to = copy ? whole : direct;
+  if (!cull) return step;
+  const Footprint drawn =
+      copy ? Footprint{Pixels(whole), &copy->rows} : CopyFootprint(quad.texture, from, direct);
+  if (copy != made || (!made && copied)) {
+    shown = occlusion_.Uncovered(drawn);
+    if (!shown) return {Step::Kind::Hidden};
+  }
+  // A copy's own pixels carry its tint's alpha.
+  if (copy || c.a == 255) occlusion_.Cover(drawn);
+  // At its own size a copy is the same pixel for pixel in part as in whole: only what shows
+  // is copied.
+  if (step.from.w == step.to.w && step.from.h == step.to.h) {
+    step.from = {step.from.x + shown->x - step.to.x, step.from.y + shown->y - step.to.y,
+                 shown->width, shown->height};
+    step.to = Sdl(*shown);
+  }
+  return step;
+}
+
+Footprint Renderer::CopyFootprint(SDL_Texture* texture, const SDL_Rect& from, const SDL_Rect& to) {
+  Footprint drawn{Pixels(to)};
+  // A texture of its own (a glyph) may change any pixel of its rectangle and covers none.
+  const TextureAlpha* alpha = textures_.AlphaOf(texture);
+  if (!alpha) return drawn;
+  if (alpha->alpha.empty()) {
+    drawn.opaque = true;
+    return drawn;
+  }
+  drawn.rows = occlusion_.Rows(texture, *alpha, Pixels(from), to.w, to.h);
+  return drawn;
+}
+
+void Renderer::Execute(const Step& step, const Quad& quad) {
+  const SDL_Color c = quad.corners[0].color;
+  switch (step.kind) {
+    case Step::Kind::Hidden:
+      ++stats_.hidden;
+      return;
+    case Step::Kind::Fill:
+      SDL_SetRenderDrawBlendMode(target_, step.mode);
+      SDL_SetRenderDrawColor(target_, c.r, c.g, c.b, c.a);
+      SDL_RenderFillRect(target_, &step.to);
+      break;
+    case Step::Kind::Copy:
+      if (step.copy) {
+        SDL_SetTextureBlendMode(step.copy, step.mode);
+        SDL_RenderCopy(target_, step.copy, &step.from, &step.to);
+      } else {
+        SDL_SetTextureBlendMode(quad.texture, step.mode);
+        SDL_SetTextureColorMod(quad.texture, c.r, c.g, c.b);
+        SDL_SetTextureAlphaMod(quad.texture, c.a);
+        SDL_RenderCopy(target_, quad.texture, &step.from, &step.to);
+      }
+      break;
+    case Step::Kind::Triangles:
+      // The software renderer fills triangles pixel by pixel; only these go out that way.
+      Add(quad.texture, quad.corners);
+      Flush();
+      return;
+  }
+  CountCall(quad.texture);
+  ++stats_.quads;
 }
 
 void Renderer::Add(SDL_Texture* texture, const SDL_Vertex (&corners)[4]) {
   Batch& b = *batch_;
-  // The software renderer fills triangles pixel by pixel, but copies rectangles with its
-  // blitters: an upright rectangle goes out alone as a copy.
-  if (software_) {
-    Flush();
-    if (CopyRectangle(texture, corners)) {
-      CountCall(texture);
-      ++stats_.quads;
-      return;
-    }
-  }
   if (texture != b.texture && !b.vertices.empty()) Flush();
   b.texture = texture;
   const int base = static_cast<int>(b.vertices.size());
@@ -355,8 +558,8 @@ void Renderer::CountCall(SDL_Texture* texture) {
 void Renderer::SweepCaches() {
   textures_.Sweep([this](SDL_Texture* texture) {
     if (copies_) copies_->Forget(texture);
+    occlusion_.Forget(texture);
   });
-  if (copies_) copies_->NextFrame();
   TtfFonts& fonts = TtfFonts::Installed();
   fonts.Sweep();
   for (auto it = glyphs_.begin(); it != glyphs_.end();) {
@@ -366,6 +569,7 @@ void Renderer::SweepCaches() {
     }
     for (auto& [c, glyph] : it->second)
       if (glyph.texture) SDL_DestroyTexture(glyph.texture);
+    ++glyphChanges_;
     it = glyphs_.erase(it);
   }
 }

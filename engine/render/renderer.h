@@ -8,6 +8,10 @@
 // groups above; a graphic whose alpha comes to 0 draws nothing. Texts draw each character's
 // glyph on the character's own vertices, so bent text draws bent. Consecutive quads of one
 // texture go out in one draw call.
+//
+// A frame is first listed as quads (texture, corners, colours, texture coordinates), then
+// drawn. The software renderer leaves out every quad that nothing of would show: one whose
+// pixels all lie under opaque pixels that quads after it write (see occlusion.h).
 
 #include <cstdint>
 #include <map>
@@ -16,11 +20,13 @@
 #include <vector>
 
 #include "engine/core/math.h"
+#include "engine/render/occlusion.h"
 #include "engine/render/scaled_copies.h"
 #include "engine/render/texture_cache.h"
 #include "engine/render/ttf_fonts.h"
 #include "engine/ui/text_renderer.h"
 
+struct SDL_Rect;
 struct SDL_Renderer;
 struct SDL_Texture;
 struct SDL_Vertex;
@@ -32,7 +38,8 @@ class Transform;
 struct FrameStats {
   int drawCalls = 0;
   int textureSwitches = 0;  // draw calls whose texture differs from the call before
-  int quads = 0;
+  int quads = 0;            // drawn
+  int hidden = 0;           // left out, since nothing of them would show
 };
 
 class Renderer {
@@ -45,6 +52,17 @@ class Renderer {
 
   // Clears the output and draws everything as it stands now.
   void DrawFrame();
+  // The same, unless the picture would be the one drawn last: the same quads at the same
+  // places, in the same colours, from the same textures, on an output of the same size and
+  // clear colour, with no texture made or released since. True when it drew.
+  bool DrawFrameIfChanged();
+  // The output has lost what was drawn (a window uncovered, a device reset): the next frame
+  // draws.
+  void Invalidate() { invalid_ = true; }
+  // Whether the software renderer leaves out what would not show (on by default); off, every
+  // quad is drawn, for comparing the two.
+  void SetCulling(bool on) { culling_ = on; }
+  // Of the last frame drawn.
   const FrameStats& lastFrame() const { return stats_; }
   // Decoded textures held now.
   size_t textureCount() const { return textures_.size(); }
@@ -53,6 +71,9 @@ class Renderer {
 
  private:
   struct Batch;
+  struct Quad;
+  struct Lists;
+  struct Step;
   struct Glyph {
     SDL_Texture* texture = nullptr;
     int width = 0, height = 0;
@@ -69,9 +90,20 @@ class Renderer {
   void DrawSprite(const Transform& transform, Rect local, const Sprite* sprite, Color color);
   const Glyph* GlyphFor(const TtfFonts::Face& face, char32_t character);
   Vector2 ToPixels(Vector3 world) const;
+  // Lists what the frame draws, in drawing order.
+  void Collect();
+  void Push(SDL_Texture* texture, const SDL_Vertex (&corners)[4]);
+  bool SameAsShown() const;
+  // Draws the listed frame.
+  void Paint();
+  // For the software renderer: how a quad is drawn (nothing, when it would not show and
+  // `cull`); planned from the last quad to the first.
+  Step Plan(const Quad& quad, bool cull);
+  Footprint CopyFootprint(SDL_Texture* texture, const SDL_Rect& from, const SDL_Rect& to);
+  void Execute(const Step& step, const Quad& quad);
+  // Adds a quad to the triangles that go out in one call, drawing those before it when its
+  // texture differs.
   void Add(SDL_Texture* texture, const SDL_Vertex (&corners)[4]);
-  // Draws an upright one-colour quad as a rectangle copy; false for any other quad.
-  bool CopyRectangle(SDL_Texture* texture, const SDL_Vertex (&corners)[4]);
   void Flush();
   void CountCall(SDL_Texture* texture);
   void SweepCaches();
@@ -85,10 +117,15 @@ class Renderer {
   Vector2 scale_{1, 1};  // output pixels per screen pixel
   float screenHeight_ = 0;
   std::unique_ptr<Batch> batch_;
+  std::unique_ptr<Lists> lists_;
   SDL_Texture* lastTexture_ = nullptr;
   bool anyCall_ = false;
   bool software_ = false;
+  bool culling_ = true;
+  bool invalid_ = true;                   // nothing drawn yet, or the output lost it
+  uint64_t glyphChanges_ = 0;             // glyph textures made and released
   std::unique_ptr<ScaledCopies> copies_;  // for the software renderer only
+  Occlusion occlusion_;                   // likewise
 };
 
 }  // namespace engine

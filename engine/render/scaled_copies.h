@@ -9,8 +9,16 @@
 
 #include <cstdint>
 #include <unordered_map>
+#include <vector>
+
+#include "engine/render/occlusion.h"
 
 namespace engine {
+
+struct ScaledCopy {
+  SDL_Texture* texture = nullptr;
+  std::vector<RowSpans> rows;  // of each row of the copy, as it came out
+};
 
 class ScaledCopies {
  public:
@@ -24,9 +32,12 @@ class ScaledCopies {
   ScaledCopies& operator=(const ScaledCopies&) = delete;
 
   // A texture of `width` by `height` pixels showing `from` of `source` tinted by `tint`, or
-  // null when there is none (yet).
-  SDL_Texture* Find(SDL_Texture* source, const SDL_Rect& from, int width, int height,
-                    SDL_Color tint);
+  // null when there is none (yet). Counts as a use.
+  const ScaledCopy* Find(SDL_Texture* source, const SDL_Rect& from, int width, int height,
+                         SDL_Color tint);
+  // The copy that Find would give now if it has been made already; not a use.
+  const ScaledCopy* Made(SDL_Texture* source, const SDL_Rect& from, int width, int height,
+                         SDL_Color tint) const;
   // Ages the copies; old ones go.
   void NextFrame();
   // Drops the copies of a source texture that is about to be destroyed.
@@ -44,10 +55,12 @@ class ScaledCopies {
     size_t operator()(const Key& k) const;
   };
   struct Copy {
-    SDL_Texture* texture = nullptr;  // null while only a candidate
+    ScaledCopy made;  // its texture null while only a candidate
     uint64_t lastFrame = 0;
   };
-  SDL_Texture* Make(const Key& key, SDL_Color tint);
+  static Key KeyOf(SDL_Texture* source, const SDL_Rect& from, int width, int height,
+                   SDL_Color tint);
+  bool Make(const Key& key, SDL_Color tint, ScaledCopy& made);
   void Drop(Copy& copy);
 
   SDL_Renderer* target_;

@@ -3,6 +3,8 @@
 #include <SDL.h>
 #include <SDL_image.h>
 
+#include <utility>
+
 #include "engine/core/log.h"
 
 namespace engine {
@@ -25,12 +27,21 @@ SDL_Texture* TextureCache::Decode(SDL_RWops* rw, const std::string& path) {
     Log::Error("Texture " + path + " does not decode: " + SDL_GetError());
     return nullptr;
   }
+  // The alpha is kept for the textures that have translucent pixels: it tells which parts of
+  // them cover what lies below.
+  TextureAlpha alpha{pixels->w, pixels->h, {}};
+  alpha.alpha.resize(static_cast<size_t>(pixels->w) * static_cast<size_t>(pixels->h));
   bool opaque = true;
-  for (int y = 0; y < pixels->h && opaque; ++y) {
+  for (int y = 0; y < pixels->h; ++y) {
     const auto* row = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(pixels->pixels) +
                                                       y * pixels->pitch);
-    for (int x = 0; x < pixels->w && opaque; ++x) opaque = (row[x] >> 24) == 0xFF;
+    uint8_t* out = &alpha.alpha[static_cast<size_t>(y) * static_cast<size_t>(pixels->w)];
+    for (int x = 0; x < pixels->w; ++x) {
+      out[x] = static_cast<uint8_t>(row[x] >> 24);
+      opaque = opaque && out[x] == 0xFF;
+    }
   }
+  if (opaque) alpha.alpha = {};
   SDL_Texture* texture = SDL_CreateTextureFromSurface(renderer_, pixels);
   SDL_FreeSurface(pixels);
   if (!texture) {
@@ -38,7 +49,8 @@ SDL_Texture* TextureCache::Decode(SDL_RWops* rw, const std::string& path) {
     return nullptr;
   }
   SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
-  opaque_[texture] = opaque;
+  alpha_[texture] = std::move(alpha);
+  ++changes_;
   return texture;
 }
 
@@ -64,8 +76,9 @@ void TextureCache::Sweep(const std::function<void(SDL_Texture*)>& releasing) {
     }
     if (it->second.texture) {
       releasing(it->second.texture);
-      opaque_.erase(it->second.texture);
+      alpha_.erase(it->second.texture);
       SDL_DestroyTexture(it->second.texture);
+      ++changes_;
     }
     it = entries_.erase(it);
   }

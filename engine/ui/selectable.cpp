@@ -30,14 +30,32 @@ void Toggle::OnPointerClick(PointerEventData&) {
   if (IsInteractable()) SetIsOn(!isOn_);
 }
 
+void Slider::Awake() {
+  Selectable::Awake();
+  UpdateFill();
+}
+
+void Slider::UpdateFill() {
+  if (!fillRect_.IsAlive()) return;
+  const float span = maxValue_ - minValue_;
+  const float place = span == 0 ? 0.0f : std::clamp((value_ - minValue_) / span, 0.0f, 1.0f);
+  Vector2 min = fillRect_->anchorMin(), max = fillRect_->anchorMax();
+  min.x = 0;
+  max.x = place;
+  fillRect_->SetAnchorMin(min);
+  fillRect_->SetAnchorMax(max);
+}
+
 void Slider::SetMinValue(float value) {
   minValue_ = value;
   SetValue(value_);
+  UpdateFill();
 }
 
 void Slider::SetMaxValue(float value) {
   maxValue_ = value;
   SetValue(value_);
+  UpdateFill();
 }
 
 void Slider::SetValue(float value) {
@@ -45,6 +63,7 @@ void Slider::SetValue(float value) {
   value = std::clamp(value, lo, hi);
   if (value == value_) return;
   value_ = value;
+  UpdateFill();
   onValueChanged_.Invoke(value);
 }
 

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "engine/core/component.h"
+#include "engine/core/transform.h"
 #include "engine/ui/event_system.h"
 #include "engine/ui/listener_event.h"
 
@@ -63,8 +64,12 @@ class Toggle : public Selectable, public IPointerClickHandler {
   ListenerEvent<bool> onValueChanged_;
 };
 
+// A value between two bounds. Its fill rectangle, when it has one, spans the part of its
+// parent from the left edge to the value: its horizontal anchors go from 0 to the value's place
+// between the bounds.
 class Slider : public Selectable {
  public:
+  void Awake() override;
   float minValue() const { return minValue_; }
   void SetMinValue(float value);
   float maxValue() const { return maxValue_; }
@@ -73,6 +78,10 @@ class Slider : public Selectable {
   // Kept between the bounds; tells onValueChanged when the value changes.
   void SetValue(float value);
   ListenerEvent<float>& onValueChanged() { return onValueChanged_; }
+  void SetFillRect(RectTransform* fill) {
+    fillRect_ = fill;
+    UpdateFill();
+  }
 
   template <class V>
   void VisitFields(V& v) {
@@ -81,12 +90,16 @@ class Slider : public Selectable {
     v("maxValue", maxValue_);
     v("value", value_);
     v("onValueChanged", onValueChanged_);
+    v("fillRect", fillRect_);
   }
 
  private:
+  void UpdateFill();
+
   float minValue_ = 0;
   float maxValue_ = 1;
   float value_ = 0;
+  Ref<RectTransform> fillRect_;
   ListenerEvent<float> onValueChanged_;
 };
 

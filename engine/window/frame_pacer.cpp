@@ -30,8 +30,8 @@ float FramePacer::BeginFrame() {
   return static_cast<float>(delta);
 }
 
-void FramePacer::EndFrame() {
-  if (vsync_ || last_ < 0) return;
+void FramePacer::EndFrame(bool presented) {
+  if ((vsync_ && presented) || last_ < 0) return;
   const double left = last_ + 1 / rate_ - clock_();
   if (left > 0) sleep_(left);
 }

@@ -6,7 +6,7 @@ namespace engine {
 
 // The frame's rhythm: each frame's delta time is the real time since the frame before,
 // clamped at kMaxDelta (a stall or a breakpoint does not throw the game a huge step). Without
-// vsync the pacer waits out the rest of each frame at its rate.
+// vsync, or for a frame not presented, the pacer waits out the rest of each frame at its rate.
 class FramePacer {
  public:
   static constexpr double kMaxDelta = 0.1;
@@ -21,8 +21,9 @@ class FramePacer {
 
   // The delta time of the frame that begins now.
   float BeginFrame();
-  // Waits, without vsync, until the next frame is due.
-  void EndFrame();
+  // Waits until the next frame is due, unless a frame was presented with vsync, which waited
+  // for the display already.
+  void EndFrame(bool presented = true);
   double rate() const { return rate_; }
   bool vsync() const { return vsync_; }
 

@@ -49,7 +49,8 @@ Window::Window(SDL_Window* window, SDL_Renderer* target, FramePacer pacer)
       pacer_(std::move(pacer)) {
   FollowWindowSize();
   SDL_StartTextInput();
-  renderHook_ = Engine::AddPhaseHook(Phase::Render, [this] { renderer_->DrawFrame(); });
+  renderHook_ = Engine::AddPhaseHook(
+      Phase::Render, [this] { drawn_ = renderer_->DrawFrameIfChanged() || drawn_; });
 }
 
 Window::~Window() {
@@ -110,6 +111,15 @@ void Window::Handle(const SDL_Event& e) {
         default:
           break;
       }
+      // What the window showed may be gone.
+      if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SHOWN ||
+          e.window.event == SDL_WINDOWEVENT_RESTORED ||
+          e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
+        renderer_->Invalidate();
+      break;
+    case SDL_RENDER_TARGETS_RESET:
+    case SDL_RENDER_DEVICE_RESET:
+      renderer_->Invalidate();
       break;
     case SDL_MOUSEBUTTONUP:
       if (e.button.button == SDL_BUTTON_LEFT && e.button.which != SDL_TOUCH_MOUSEID)
@@ -141,8 +151,12 @@ bool Window::PumpEvents() {
 }
 
 void Window::Present() {
-  SDL_RenderPresent(target_);
-  pacer_.EndFrame();
+  if (drawn_) {
+    SDL_RenderPresent(target_);
+    ++presented_;
+  }
+  pacer_.EndFrame(drawn_);
+  drawn_ = false;
 }
 
 bool Window::RunFrame() {
@@ -165,6 +179,11 @@ int Window::Run(const WindowOptions& options) {
 }
 
 bool Window::SaveScreenshot(const std::string& path) {
+  // A frame that was not drawn again is no longer in the renderer: it is drawn for the shot.
+  if (!drawn_) {
+    renderer_->DrawFrame();
+    drawn_ = true;
+  }
   return engine::SaveScreenshot(target_, path);
 }
 

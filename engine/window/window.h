@@ -1,8 +1,9 @@
 #pragma once
 
 // The application's window on SDL2: a resizable window of the configured screen size whose
-// renderer draws every frame in the render phase. Its events become the engine's: closing
-// quits; focus changes, minimising and restoring are the application's focus and pause
+// renderer draws each frame in the render phase, unless its picture would not change: then
+// nothing is drawn or presented and the frame is only paced. Its events become the engine's:
+// closing quits; focus changes, minimising and restoring are the application's focus and pause
 // notifications; a left click or a touch is a tap at that point; Escape (and the Android
 // back key) is the back key; typed text goes to the focused input field. The screen's size
 // follows the window's, so root canvases fit it.
@@ -41,9 +42,11 @@ class Window {
   bool PumpEvents();
   // What the window shows now, as a PNG file.
   bool SaveScreenshot(const std::string& path);
-  // Shows the frame drawn and, without vsync, waits until the next is due; for code that
-  // ticks the engine itself between PumpEvents and this.
+  // Shows the frame drawn, if one was, and waits until the next is due (presenting with vsync
+  // waits for the display); for code that ticks the engine itself between PumpEvents and this.
   void Present();
+  // The frames presented so far; a frame that would look as the one before is not.
+  uint64_t framesPresented() const { return presented_; }
 
   Renderer& renderer() { return *renderer_; }
   SDL_Window* sdlWindow() const { return window_; }
@@ -62,6 +65,8 @@ class Window {
   std::unique_ptr<Renderer> renderer_;
   FramePacer pacer_;
   uint64_t renderHook_ = 0;
+  bool drawn_ = false;  // a frame drawn and not yet presented
+  uint64_t presented_ = 0;
   bool minimized_ = false;
   bool focused_ = true;  // as a new window is; only changes are told
 };

@@ -19,4 +19,8 @@ Vector3 ScreenToCanvasPosition(const engine::Canvas* canvas, engine::Vector2 scr
   return ViewportToCanvasPosition(canvas, Vector3{screen.x / width, screen.y / height, 0});
 }
 
+Vector3 WorldToCanvasPosition(const engine::Canvas* canvas, Vector3 world) {
+  return ScreenToCanvasPosition(canvas, engine::Vector2{world.x, world.y});
+}
+
 }  // namespace Tovrin::CanvasPositioningExtensions

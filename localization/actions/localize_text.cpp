@@ -1,5 +1,7 @@
 #include "localization/actions/localize_text.h"
 
+#include <utility>
+
 #include "foundation/engine_utils/game_object_extensions.h"
 
 namespace Tovrin::Localizables::Action {
@@ -29,8 +31,14 @@ const std::vector<Localizables::Parameter>& TextActionBase::Parameters() {
     missing |= i >= values.size();
     parameters_.emplace_back(key, i < values.size() ? values[i].Value() : std::string());
   }
-  if (missing) LogWarning("Fewer values than keys; the missing values are empty");
+  if (missing) WarnOnce("Fewer values than keys; the missing values are empty");
   return parameters_;
+}
+
+// A designer's short array is one line, not one a frame for a repeating action.
+void TextActionBase::WarnOnce(const std::string& text) {
+  if (std::exchange(warned_, true)) return;
+  LogWarning(text);
 }
 
 void TextActionBase::DoWork() {
@@ -61,7 +69,7 @@ std::string QuickLocalizeText::Lookup(const std::vector<Localizables::Parameter>
   for (size_t i = 0; i < locLanguages.size(); ++i) {
     if (!language || locLanguages[i] != *language) continue;
     if (i >= locValues.size()) {
-      LogWarning("Fewer values than languages; the missing value is empty");
+      WarnOnce("Fewer values than languages; the missing value is empty");
       return {};
     }
     return Localizable::ReplaceParameters(locValues[i], parameters);

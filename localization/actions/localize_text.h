@@ -45,10 +45,13 @@ class TextActionBase : public engine::FsmStateAction {
   virtual std::string Lookup(const std::vector<Localizables::Parameter>& parameters) = 0;
   // Refilled on every run from the keys that are not empty.
   const std::vector<Localizables::Parameter>& Parameters();
+  // The warning of a value array shorter than its names: the first time only.
+  void WarnOnce(const std::string& text);
 
  private:
   void DoWork();
   std::vector<Localizables::Parameter> parameters_;
+  bool warned_ = false;
 };
 
 // Looks a key up in the current language.

@@ -92,6 +92,13 @@ void GameClient::StartHTTPClient(const std::string& url) {
       AllowGameServerHost(address);
     }
   }
+  // A client for no address could reach nothing: without one, requests say that no client
+  // is started.
+  if (address.empty()) {
+    engine::Log::Error("No server address for the HTTP client: no server environment gives one");
+    HTTPClient.reset();
+    return;
+  }
   HTTPClient = GameHttpClient::Create(address, this);
 }
 
@@ -146,11 +153,10 @@ void GameClient::DoLogin(const std::string& token, const std::string& platform,
                         ? "Platform: " + loginPlatform
                         : "Platform: " + loginPlatform + ", UserId: " + loginUserId);
 
-  // The cached request is kept across logins of the same account only, so that nobody is
-  // logged into another's account.
-  const auto& cached = _cachedRequestLogin;
-  if (!cached || cached->requestLoginPlatform != loginPlatform ||
-      cached->requestLoginUserID != loginUserId || cached->requestLoginAccessToken != accessToken) {
+  // One login for the process: built by the first, then sent again as it stands (with fresh
+  // login data) by every later login, re-login and message, until a login fails in the
+  // transport; a bind is what changes it.
+  if (!_cachedRequestLogin) {
     _cachedRequestLogin = std::make_shared<request::RequestLogin>(
         loginPlatform, loginUserId, accessToken, DevicePlatform(),
         engine::Device::uniqueIdentifier(), InstallerName(), GetRequestLoginData());

@@ -58,20 +58,32 @@ void ServerSearch::ProbeAll(std::vector<std::string> candidates, int32_t port) {
 }
 
 void ServerSearch::GetServerByPing(const std::string& host, int32_t port) {
-  if (!AllowGameServerHost(host)) {
+  const std::optional<ServerHost> parsed = ParseServerHost(host);
+  if (!parsed || !AllowGameServerHost(host)) {
     LogWarning("A server host that is not host[:port] was not probed");
     CountFailure(0, "Invalid server host");
     return;
   }
-  const std::string address =
-      host + (port != -1 ? ":" + std::to_string(port) : std::string()) + "/heartbeat";
+  // A candidate that names its own port is reached on it, and wins without it (the port goes
+  // to httpPort), so that the game client does not add a second one. A name probed without a
+  // port (a DNS name) stays as it is.
+  Candidate candidate{host, std::nullopt};
+  std::string address = host;
+  if (port != -1 && parsed->port) {
+    candidate.host = host.substr(0, host.rfind(':'));
+    candidate.ownPort = *parsed->port;
+  } else if (port != -1) {
+    address += ":" + std::to_string(port);
+  }
+  address += "/heartbeat";
   if (logPings_) LogInfo("========== ping : " + address);
   engine::WebRequest& probe = pingCoroutines.emplace_back(engine::WebRequest::Head(address));
   probe.SetTimeout(kTimeoutSeconds);
-  probe.Send(Guard([this, host](engine::WebRequest& answer) { OnProbeAnswer(host, answer); }));
+  probe.Send(
+      Guard([this, candidate](engine::WebRequest& answer) { OnProbeAnswer(candidate, answer); }));
 }
 
-void ServerSearch::OnProbeAnswer(const std::string& host, const engine::WebRequest& probe) {
+void ServerSearch::OnProbeAnswer(const Candidate& candidate, const engine::WebRequest& probe) {
   const engine::WebRequestResult result = probe.result();
   // A server that refuses the probe's form with 400 is up.
   const bool alive = (result != engine::WebRequestResult::ConnectionError &&
@@ -83,7 +95,8 @@ void ServerSearch::OnProbeAnswer(const std::string& host, const engine::WebReque
   }
   if (found_) return;
   found_ = true;
-  serverIP.SetValue(host);
+  serverIP.SetValue(candidate.host);
+  if (candidate.ownPort) httpPort.SetValue(*candidate.ownPort);
   SendEvent(onSuccess);
 }
 

@@ -96,8 +96,12 @@ class ServerSearch : public engine::FsmStateAction {
   bool logPings_ = false;
 
  private:
+  struct Candidate {
+    std::string host;            // as the winner is handed on: without a port
+    std::optional<int> ownPort;  // the port the listed host named, if it named one
+  };
   void GetServerByPing(const std::string& host, int32_t port);
-  void OnProbeAnswer(const std::string& host, const engine::WebRequest& probe);
+  void OnProbeAnswer(const Candidate& candidate, const engine::WebRequest& probe);
   void CountFailure(long responseCode, const std::string& text);
 
   bool found_ = false;

@@ -33,13 +33,22 @@ void HttpNetworkController::OnDestroy() {
   engine::ReleaseCurrent(Instance, this);
 }
 
+// Before the first frame there is no client yet: the request is one error, as a failure is.
+bool HttpNetworkController::ClientStarted() {
+  if (httpClient) return true;
+  TestErrorHandler(kNoClient);
+  return false;
+}
+
 void HttpNetworkController::_RequestServerStatus() {
+  if (!ClientStarted()) return;
   httpClient->RequestServerStatus([this](auto reply) { TestActionHandler(reply); },
                                   [this](const std::string& e) { TestErrorHandler(e); },
                                   kTimeoutSeconds);
 }
 
 void HttpNetworkController::_RequestLogin(const GameHttpClient::Login& request) {
+  if (!ClientStarted()) return;
   httpClient->RequestLogin(
       request, [this](auto reply) { TestActionHandler(reply); },
       [this](const std::string& e) { TestErrorHandler(e); }, kTimeoutSeconds);
@@ -48,6 +57,7 @@ void HttpNetworkController::_RequestLogin(const GameHttpClient::Login& request) 
 void HttpNetworkController::_RequestMessage(const GameHttpClient::Message& request,
                                             const std::string& playerId,
                                             const GameHttpClient::Login& login) {
+  if (!ClientStarted()) return;
   httpClient->RequestMessage(
       request, playerId, login, [this](auto reply) { TestActionHandler(reply); },
       [this](const std::string& e) { TestErrorHandler(e); }, kTimeoutSeconds);
@@ -65,6 +75,10 @@ void HttpNetworkController::_ResponseServerStatus(
     const com::tvk::game::model::response::ResponseServerStatus& reply) {
   engine::Log::Info("ResponseServerStatus: " + reply.ToString());
 }
+
+void HttpNetworkController::_ResponseLogin(const com::tvk::game::model::response::ResponseLogin&) {}
+
+void HttpNetworkController::_ResponseMessage(const GameHttpClient::Response&) {}
 
 void HttpNetworkController::OnRequestLogin(const GameHttpClient::Login& request) {
   // No credential reaches the log: the access token never, and a guest's user id and device
@@ -85,7 +99,13 @@ void HttpNetworkController::OnRequestMessage(const GameHttpClient::Message& requ
 
 void HttpNetworkController::OnResponseMessage(std::shared_ptr<GameHttpClient::Message>,
                                               std::shared_ptr<GameHttpClient::Response> response) {
+  using com::tvk::game::model::response::ResponseLogin;
   using com::tvk::game::model::response::ResponseServerStatus;
+  if (!response) return;
   if (auto* status = dynamic_cast<const ResponseServerStatus*>(response.get()))
     _ResponseServerStatus(*status);
+  else if (auto* login = dynamic_cast<const ResponseLogin*>(response.get()))
+    _ResponseLogin(*login);
+  else
+    _ResponseMessage(*response);
 }

@@ -18,6 +18,8 @@ class HttpNetworkController : public engine::Component, public GameHttpClient::L
   static constexpr const char* kUrlSettingKey = "porrel.harness.httpUrl";
   static constexpr const char* kDefaultUrl = "http://127.0.0.1:9014";
   static constexpr int kTimeoutSeconds = 10;
+  // What a request made before the harness's first frame gets.
+  static constexpr const char* kNoClient = "Error: HTTP client is not started!";
 
   static inline engine::Ref<HttpNetworkController> Instance;
 
@@ -32,6 +34,9 @@ class HttpNetworkController : public engine::Component, public GameHttpClient::L
   void TestActionHandler(std::shared_ptr<GameHttpClient::Response> reply);
   void TestErrorHandler(const std::string& errMessage);
   void _ResponseServerStatus(const com::tvk::game::model::response::ResponseServerStatus& reply);
+  // The other replies: the harness does nothing with them.
+  void _ResponseLogin(const com::tvk::game::model::response::ResponseLogin& reply);
+  void _ResponseMessage(const GameHttpClient::Response& reply);
 
   void OnRequestLogin(const GameHttpClient::Login& request) override;
   void OnRequestMessage(const GameHttpClient::Message& request) override;
@@ -45,4 +50,7 @@ class HttpNetworkController : public engine::Component, public GameHttpClient::L
 
   template <class V>
   void VisitFields(V&) {}
+
+ private:
+  bool ClientStarted();
 };

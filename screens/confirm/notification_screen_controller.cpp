@@ -99,7 +99,10 @@ void NotificationScreenController::Start() {
 
 void NotificationScreenController::Accept(const std::function<void()>& callback) {
   SoundManager::PostEvent("BtnSFX", 1);
-  if (callback) callback();
+  const uint64_t given = optionsGiven_;
+  // A copy: the callback may hand the dialog a new option, which replaces this one.
+  if (const std::function<void()> run = callback) run();
+  if (optionsGiven_ != given) return;  // opened again meanwhile: it stays, with its new option
   Close();
 }
 

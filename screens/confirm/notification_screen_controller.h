@@ -1,8 +1,10 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "engine/flow/variables.h"
 #include "screens/actions/screen_actions.h"
@@ -46,6 +48,13 @@ class NotificationScreenController
   void OkBtnClicked() { Accept(option.onAccept); }
   void OkOtherBtnClicked() { Accept(option.onAcceptOther); }
 
+  // Stores the option and draws it once started. An option handed over during a button's own
+  // callback (the graph opened the dialog again) keeps the dialog open with that option.
+  void Initialize(NotificationScreenOption value) {
+    ++optionsGiven_;
+    ScreenTemplate::Initialize(std::move(value));
+  }
+
   void Start() override;
 
  protected:
@@ -60,6 +69,8 @@ class NotificationScreenController
   // The group on the dialog: the panel zooms, the whole dialog fades.
   template <class Zoom, class Fade>
   UIToolKit::ScreenTransitionGroup* Transition();
+
+  uint64_t optionsGiven_ = 0;
 };
 
 class OpenNotificationScreen : public Porrel::OpenScreenAction<NotificationScreenController> {

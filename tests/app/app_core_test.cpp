@@ -36,17 +36,19 @@ TEST(OptionsTest, BothFormsOfAValueAndTheDefaults) {
   ASSERT_TRUE(std::holds_alternative<Options>(none));
   const Options& defaults = std::get<Options>(none);
   EXPECT_EQ(defaults.content, "/default/content");
-  EXPECT_FALSE(defaults.server || defaults.settings || defaults.frames);
+  EXPECT_FALSE(defaults.server || defaults.settings || defaults.frames || defaults.seed);
   EXPECT_FALSE(defaults.verbose || defaults.headless || defaults.control || defaults.help);
 
   const auto all = Parse({"--content=c", "--settings", "s.json", "--server", "https://127.0.0.1:9",
-                          "--frames=12", "--verbose", "--headless", "--control"});
+                          "--frames=12", "--verbose", "--headless", "--control", "--seed", "0"});
   ASSERT_TRUE(std::holds_alternative<Options>(all)) << std::get<std::string>(all);
   const Options& given = std::get<Options>(all);
   EXPECT_EQ(given.content, "c");
   EXPECT_EQ(given.settings, "s.json");
   EXPECT_EQ(given.server, "https://127.0.0.1:9");
   EXPECT_EQ(given.frames, 12);
+  EXPECT_EQ(given.seed, 0u);
+  EXPECT_EQ(std::get<Options>(Parse({"--seed=4294967295"})).seed, 4294967295u);
   EXPECT_TRUE(given.verbose && given.headless && given.control);
   EXPECT_TRUE(std::get<Options>(Parse({"-h"})).help);
 }
@@ -66,6 +68,9 @@ TEST(OptionsTest, EveryBadArgumentIsNamed) {
            {{"--server", "http://127.0.0.1/ a"}, "--server needs an http or https address"},
            {{"--headless=1"}, "--headless takes no value"},
            {{"--control=stdin"}, "--control takes no value"},
+           {{"--seed", "-1"}, "--seed needs a whole number from 0 to 4294967295, not \"-1\""},
+           {{"--seed", "4294967296"}, "--seed needs a whole number from 0 to 4294967295"},
+           {{"--seed", "7x"}, "--seed needs a whole number"},
        }) {
     SCOPED_TRACE(c.args[0]);
     const auto parsed = Parse(c.args);

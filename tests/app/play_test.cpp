@@ -30,11 +30,15 @@ class PlayTest : public porrel::testing::PorrelTest {
   static inline std::unique_ptr<porrel::testing::FakeGameServer> server_;
 };
 
+// The board that this seed deals for level 1, played carefully, serves three customers: $45
+// of the goal's $30.
+constexpr const char* kSeed = "2";
+
 TEST_F(PlayTest, FromTheSplashScreenThroughLevelOneAndTheNextLevelToHome) {
   server().Control({{"reset", true}});
   // At most four minutes of frames: a test that fails leaves no program running on.
-  Controlled program = StartControlled({"--headless", "--frames", "14400", "--server",
-                                        server().baseUrl(), "--settings", settings()});
+  Controlled program = StartControlled({"--headless", "--frames", "14400", "--seed", kSeed,
+                                        "--server", server().baseUrl(), "--settings", settings()});
   Player player(program);
 
   const std::optional<Json> home = player.LogInAsGuest();
@@ -62,6 +66,7 @@ TEST_F(PlayTest, FromTheSplashScreenThroughLevelOneAndTheNextLevelToHome) {
   });
   ASSERT_TRUE(goal);
   EXPECT_TRUE(Player::Shows(*goal, "Goal Screen/Panel/[Goal Cleared]")) << "level 1 is won";
+  EXPECT_EQ(TextUnder(*goal, "Header Menu/[Score]"), "$45/30") << "with a customer to spare";
   EXPECT_EQ(TextUnder(*goal, "Goal Screen/Panel/[Play Btn]/[Play Label]"), "Continue");
 
   // Continue starts the next level; its settings button leads home.

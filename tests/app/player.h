@@ -80,21 +80,24 @@ class Player {
   }
 
   // Waits until what shows under any of the path parts has stood still (places, pictures, texts
-  // and fades) for a third of a second: the screens have faded in, the tiles have landed.
-  std::optional<Json> WaitUntilSettled(const std::vector<std::string>& parts) {
+  // and fades) for `frames` answers in a row, one a frame: the screens have faded in, the tiles
+  // have landed. The flames under the pans are left out: they flicker for as long as they burn.
+  std::optional<Json> WaitUntilSettled(const std::vector<std::string>& parts,
+                                       int frames = kSettledFrames) {
     Json before;
     int still = 0;
     return WaitFor([&](const Json& objects) {
       Json now = Json::array();
       for (const Json& object : List(objects))
         for (const std::string& part : parts)
-          if (object.value("path", "").find(part) != std::string::npos) {
+          if (object.value("name", "") != "[Fire]" &&
+              object.value("path", "").find(part) != std::string::npos) {
             now.push_back(object);
             break;
           }
       still = now == before ? still + 1 : 0;
       before = std::move(now);
-      return still >= kSettledFrames;
+      return still >= frames;
     });
   }
   static constexpr int kSettledFrames = 20;
@@ -109,23 +112,44 @@ class Player {
     });
   }
 
-  // Plays the level on screen until the goal screen shows: serves every customer whose order
-  // is ready (a tap on a customer whose order is not ready does nothing) and taps the tile
-  // drawn last, which nothing covers. The goal screen's objects, or none.
-  std::optional<Json> PlayToTheGoalScreen(std::chrono::seconds limit = std::chrono::seconds(90)) {
+  // Plays the level on screen until the goal screen shows, as a careful player does, so that
+  // the outcome follows from the board alone and not from how fast the moves come: each move
+  // waits until the board, the lane and the customers have stood still and every seat emptied
+  // by a serve is taken again; then it serves a customer whose order is complete (its serve
+  // button shows), or else taps the tile drawn last, which nothing covers. The goal screen's
+  // objects, or none.
+  std::optional<Json> PlayToTheGoalScreen(std::chrono::seconds limit = std::chrono::seconds(180)) {
     const auto deadline = std::chrono::steady_clock::now() + limit;
+    size_t seated = 0;  // customers before the last serve
+    const auto customers = [](const Json& objects) {
+      return Under(objects, "Customer Prefab/[Activate]/[Customer]").size();
+    };
     while (std::chrono::steady_clock::now() < deadline) {
-      const std::optional<Json> objects = program_.Ask("objects");
+      const std::optional<Json> objects = WaitUntilSettled(
+          {"Plate Container", "[StoveContainer]", "OrderTable", "Goal Screen"}, kMoveSettledFrames);
       if (!objects) return std::nullopt;
       if (Button(*objects, "[Play Btn]", "Goal Screen")) return objects;
-      for (const Json& customer : Under(*objects, "Customer Prefab/[Activate]/[Container]"))
-        if (customer.value("interactable", false)) Tap(customer);
-      std::vector<Json> tiles = Under(*objects, "Plate Container/[Plate]");
-      if (!tiles.empty() && !Shows(*objects, "Goal Screen")) Tap(tiles.back());
+      if (customers(*objects) < seated) {
+        // The next customer comes a few seconds after a serve.
+        if (!WaitFor([&](const Json& now) {
+              return customers(now) >= seated || Button(now, "[Play Btn]", "Goal Screen");
+            }))
+          return std::nullopt;
+        continue;
+      }
+      if (const Json* serve = Button(*objects, "[Serve Btn]", "Customer Prefab")) {
+        seated = customers(*objects);
+        Tap(*serve);
+        continue;
+      }
+      const std::vector<Json> tiles = Under(*objects, "Plate Container/[Plate]");
+      if (!tiles.empty()) Tap(tiles.back());
     }
     ADD_FAILURE() << "the goal screen did not show within " << limit.count() << " s";
     return std::nullopt;
   }
+  // Long enough to see past the short pause between three alike pans and their elimination.
+  static constexpr int kMoveSettledFrames = 10;
 
  private:
   Controlled& program_;

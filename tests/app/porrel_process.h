@@ -133,15 +133,18 @@ class PorrelTest : public porrel::testing::EngineTest {
 
   Outcome Run(std::vector<std::string> args) const { return Finish(Start(std::move(args))); }
 
-  // Ends the program with quit; it exits by itself, cleanly.
-  void Quit(Controlled& program) const {
+  // Ends the program with quit; it exits by itself, cleanly (with no error line, unless the
+  // test brought on the errors).
+  void Quit(Controlled& program, bool errorsExpected = false) const {
     const std::optional<Controlled::Json> answer = program.Ask("quit");
     ASSERT_TRUE(answer);
     EXPECT_EQ(answer->value("quit", false), true) << answer->dump();
     EXPECT_GT(answer->value("frame", 0), 0);
     const Outcome run = Finish(program.pid());
     EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(run.err.find("[error]"), std::string::npos) << run.err;
+    if (!errorsExpected) {
+      EXPECT_EQ(run.err.find("[error]"), std::string::npos) << run.err;
+    }
     EXPECT_EQ(run.err.find("Sanitizer"), std::string::npos) << run.err;
   }
 

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -222,6 +223,19 @@ TEST_F(PorrelControlTest, TapAtAButtonsCentreClicksItAndTheNextObjectsShowTheEff
 }
 
 // Every bad command is one error line, and the program answers the next command as before.
+// SDL and its image, font and mixer libraries come with the window: a run without one, its
+// home screen up, has none of them loaded.
+TEST_F(PorrelControlTest, AHeadlessRunLoadsNoneOfTheWindowsLibraries) {
+  Controlled program = StartHeadless();
+  ASSERT_TRUE(program.WaitFor(PlayReady));
+  std::ifstream mapsFile("/proc/" + std::to_string(program.pid()) + "/maps");
+  const std::string maps{std::istreambuf_iterator<char>(mapsFile), {}};
+  ASSERT_NE(maps.find("libc.so"), std::string::npos) << "the program's mappings";
+  for (const char* library : {"libSDL2-2.0", "libSDL2_image", "libSDL2_ttf", "libSDL2_mixer"})
+    EXPECT_EQ(maps.find(library), std::string::npos) << library;
+  Quit(program);
+}
+
 TEST_F(PorrelControlTest, ABadCommandIsOneErrorAndTheProgramGoesOn) {
   Controlled program = StartHeadless();
   struct Case {

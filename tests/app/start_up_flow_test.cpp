@@ -61,7 +61,7 @@ class StartUpFlowTest : public porrel::testing::EngineTest {
   static bool Accept() {
     NotificationScreenController* dialog = NotificationScreenController::Current();
     return dialog && TapObject((*dialog)["[Ok btn]"]) &&
-           RunUntil([] { return NotificationScreenController::Current() == nullptr; });
+           FramesUntil([] { return NotificationScreenController::Current() == nullptr; });
   }
   static HomeScreenController* LogInAsGuest() {
     LoginScreenController* login = WaitForScreen<LoginScreenController>();
@@ -91,7 +91,7 @@ TEST_F(StartUpFlowTest, FromTheSplashScreenThroughAGuestLoginToTheHomeScreen) {
   ASSERT_NE(home, nullptr);
   EXPECT_EQ(TextOf((*home)["[Current Level]"]), "Level 1");
   EXPECT_EQ(Tovrin::Localizable::Language, "loc_en");
-  EXPECT_TRUE(RunUntil([] { return LoginScreenController::Current() == nullptr; }))
+  EXPECT_TRUE(FramesUntil([] { return LoginScreenController::Current() == nullptr; }))
       << "the login screen closes";
 
   // The order the data needs: the server list, a probe, the status, then the login.

@@ -6,6 +6,7 @@
 
 #include "assets/remote/s3_bundle_provider.h"
 #include "engine/content/content.h"
+#include "engine/core/file_io.h"
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
 #include "tests/assets/remote_content.h"
@@ -173,9 +174,77 @@ TEST_F(S3BundleProviderTest, ABundleWithAHashIsCachedAndLoadsAgainWithoutAReques
   auto measured = Content::GetDownloadSizeAsync("levels");
   ASSERT_TRUE(RunUntil([&] { return measured.IsDone(); }));
   EXPECT_EQ(measured.Result(), 0) << "a cached bundle needs no download";
+  LogCapture log;
   auto second = Load("levels");
   EXPECT_EQ(second.Status(), AsyncOperationStatus::Succeeded);
   EXPECT_EQ(HitHosts("levels.zip").size(), 1u) << "the second load made no request";
+  EXPECT_EQ(log.Count("bundle 'levels' (" + Url("cdn.localhost", "levels.zip") +
+                      ") is read from the cache: nothing to download"),
+            1u);
+}
+
+// A cached copy that fails its checks is never used: it is removed, and the bundle comes again.
+TEST_F(S3BundleProviderTest, ADamagedCachedCopyIsDownloadedAgain) {
+  const json bundle = Remote("levels", {{"hash", kHash}});
+  StartWith({bundle});
+  Content::Release(Load("levels"));
+  Frames(2);
+  ASSERT_EQ(CachedFiles().size(), 1u);
+  const std::filesystem::path cached = cacheRoot() / CachedFiles().front();
+  const std::string good = engine::ReadFileBytes(cached).value();
+  const std::vector<std::pair<const char*, std::string>> damages = {
+      {"a byte changed", std::string(good).replace(good.size() / 2, 1, "\x7f")},
+      {"cut short", good.substr(0, good.size() / 2)},
+      {"empty", ""},
+  };
+  size_t requests = 1;
+  for (const auto& [name, bytes] : damages) {
+    SCOPED_TRACE(name);
+    ASSERT_TRUE(engine::WriteFileAtomically(cached, bytes));
+    LogCapture log;
+    auto load = Load("levels");
+    ASSERT_EQ(load.Status(), AsyncOperationStatus::Succeeded) << *load.OperationException();
+    EXPECT_EQ(load.Result()->name(), "levels probe");
+    EXPECT_EQ(HitHosts("levels.zip").size(), ++requests);
+    EXPECT_EQ(log.Count("The cached copy of bundle 'levels'"), 1u);
+    EXPECT_EQ(engine::ReadFileBytes(cached).value_or(""), good) << "the cache holds it whole again";
+    Content::Release(load);
+    Frames(2);
+  }
+}
+
+// The download is written to a file of the cache as it arrives, not held in memory; only a
+// whole, checked one becomes the cached copy.
+TEST_F(S3BundleProviderTest, ADownloadIsWrittenToAFileAsItArrives) {
+  std::string noise(512 * 1024, '\0');
+  uint32_t state = 12345;
+  for (char& c : noise) c = static_cast<char>((state = state * 1103515245u + 12345u) >> 24);
+  const auto made =
+      MakeBundle("big.zip", {Probe("probe.asset.json", "big probe"), {"noise", noise}});
+  StartWith({{{"name", "big"},
+              {"provider", "S3BundleProvider"},
+              {"path", Url("cdn.localhost", "big.zip")},
+              {"size", made.size},
+              {"options", {{"hash", kHash}, {"crc", made.crc}}}}});
+  Faults({{"cdn.localhost", {{"mode", "slow"}, {"bytesPerSecond", 512 * 1024}}}});
+  auto load = Content::LoadAssetAsync<RemoteProbe>("big");
+  const std::filesystem::path downloads = cacheRoot() / "downloads";
+  auto partSize = [&]() -> uintmax_t {
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(downloads, ec))
+      if (entry.path().extension() == ".part") return entry.file_size();
+    return 0;
+  };
+  bool partial = false;  // a part of the body stood in the file before the rest came
+  ASSERT_TRUE(RunUntil([&] {
+    const uintmax_t size = partSize();
+    partial = partial || (size > 0 && size < static_cast<uintmax_t>(made.size));
+    return load.IsDone();
+  }));
+  EXPECT_TRUE(partial);
+  ASSERT_EQ(load.Status(), AsyncOperationStatus::Succeeded) << *load.OperationException();
+  EXPECT_EQ(partSize(), 0u) << "no download file is left";
+  EXPECT_EQ(CachedFiles().size(), 1u);
 }
 
 TEST_F(S3BundleProviderTest, AWrongCrcOrACutDownloadLeavesNothingInTheCache) {
@@ -299,6 +368,7 @@ TEST_F(S3BundleProviderTest, TheBundleIsTakenOutOfTheDownloadOnceAndReleasedThro
   location.provider = "S3BundleProvider";
   location.path = Url("cdn.localhost", "hand.zip");
   location.options.emplace().crc = made.crc;
+  EXPECT_EQ(provider.GetDefaultType(location), typeid(engine::IAssetBundleResource));
   provider.Provide(HandleFor(location, out));
   EXPECT_FALSE(out.completed) << "a download completes in a later frame";
   ASSERT_TRUE(RunUntil([&] { return out.completed; }));
@@ -315,6 +385,43 @@ TEST_F(S3BundleProviderTest, TheBundleIsTakenOutOfTheDownloadOnceAndReleasedThro
   EXPECT_TRUE(log.Contains("Releasing null asset bundle from location " + location.path +
                            ".  This is an indication that the bundle failed to load."));
   EXPECT_THROW(provider.Release(nullptr, nullptr), std::invalid_argument);
+}
+
+// A file on the device, like the cached copy, is opened and checked off the main thread: the
+// provide completes in a later frame, or at once when the content system must wait for it.
+TEST_F(S3BundleProviderTest, LocalFilesAreLoadedAsynchronously) {
+  const auto local = MakeBundle("local/levels.zip", {Probe("probe.asset.json", "local probe")},
+                                /*underContentRoot=*/true);
+  Start(json::array(), json::array());
+  S3BundleProvider provider;
+  engine::CatalogBundle location;
+  location.name = "levels";
+  location.provider = "S3BundleProvider";
+  location.path = "local/levels.zip";
+  location.options.emplace().crc = local.crc;
+
+  Provided later;
+  provider.Provide(HandleFor(location, later));
+  EXPECT_FALSE(later.completed) << "not inside the call";
+  ASSERT_TRUE(RunUntil([&] { return later.completed; }));
+  ASSERT_TRUE(later.success);
+  EXPECT_TRUE(later.resource->GetAssetBundle()->Contains("probe.asset.json"));
+
+  Provided waited;
+  const engine::ProvideHandle handle = HandleFor(location, waited);
+  provider.Provide(handle);
+  provider.WaitForCompletion(handle);
+  ASSERT_TRUE(waited.completed);
+  EXPECT_TRUE(waited.success);
+
+  // A provider that goes before the file is read completes nothing.
+  Provided dropped;
+  {
+    S3BundleProvider gone;
+    gone.Provide(HandleFor(location, dropped));
+  }
+  Frames(3);
+  EXPECT_FALSE(dropped.completed);
 }
 
 TEST_F(S3BundleProviderTest, TheComponentRegistersOneProviderWhateverHowOftenItWakes) {

@@ -1,13 +1,20 @@
 // The localization actions over the sample content's localizers.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <map>
 #include <memory>
+#include <nlohmann/json.hpp>
+#include <set>
 #include <string>
 
 #include "engine/content/content.h"
 #include "engine/core/game_object.h"
 #include "engine/flow/flow_graph.h"
+#include "game/powerups/power_up_controller.h"
 #include "localization/localizable.h"
+#include "online/discovery/check_server_status.h"
 #include "tests/support/engine_fixture.h"
 
 namespace porrel::testing {
@@ -55,6 +62,88 @@ TEST_F(SampleTextsTest, TheStartUpsLocalizationStepsWorkOnTheSampleTexts) {
   EXPECT_EQ(vars.GetFsmString("language")->Value(), "loc_cn");
   EXPECT_EQ(vars.GetFsmString("quick")->Value(), "Ni hao");
   EXPECT_EQ(Localizable::Localize("loc_en", "common.play.label", {}, std::nullopt), "Play");
+}
+
+// The keys that the program's own code looks up.
+const std::set<std::string>& KeysOfTheCode() {
+  static const std::set<std::string> keys = {
+      Tovrin::Common::Actions::CheckServerStatus::kMaintenanceKey,
+      Porrel::PowerUpController::kUndoFailed,
+      Porrel::PowerUpController::kReserveFailed,
+      // The player controller's name checks.
+      "register.error.insufficientCharacters",
+      "register.error.tooMuchCharacters",
+      "register.error.invalidChar",
+      "register.error.insufficientValidChar",
+      "register.note.leadTrailSpaces",
+      // The dialog presets.
+      "loc.splash.server_check.maintenance.title",
+      "common.maintenance.redirect.msg",
+      "common.inform.ok.label",
+      "common.error.title.label",
+      "ERR_UNAUTHORIZED",
+      // The home, in-game and goal screens.
+      "common.level.label",
+      "common.level.goal.label",
+      "common.continue.label",
+      "common.retry.label",
+      "common.home.label",
+  };
+  return keys;
+}
+
+// The keys that the shipped templates and graphs name: the key fields of the localized
+// components and of the text actions, wherever they stand as a text.
+void CollectContentKeys(const nlohmann::json& node, std::set<std::string>& keys) {
+  static const std::set<std::string> kKeyFields = {"LocalizeKey", "localizeKey",
+                                                   "ChineseLocalizeKey", "EnglishLocalizeKey"};
+  if (node.is_object()) {
+    for (const auto& [name, value] : node.items()) {
+      if (kKeyFields.count(name) && value.is_string() && !value.get<std::string>().empty())
+        keys.insert(value.get<std::string>());
+      CollectContentKeys(value, keys);
+    }
+  } else if (node.is_array()) {
+    for (const auto& value : node) CollectContentKeys(value, keys);
+  }
+}
+
+std::map<std::string, std::string> Texts(const std::filesystem::path& file) {
+  std::ifstream in(file);
+  const nlohmann::json texts = nlohmann::json::parse(in);
+  std::map<std::string, std::string> out;
+  for (const auto& [key, value] : texts.items())
+    out[key] = value.is_string() ? value.get<std::string>() : "";
+  return out;
+}
+
+TEST_F(SampleTextsTest, EveryKeyThatTheProgramAsksForIsInEnglishAndInChinese) {
+  std::set<std::string> asked = KeysOfTheCode();
+  const std::filesystem::path content = SourceDir() / "content";
+  size_t files = 0;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(content / "base")) {
+    const std::string name = entry.path().filename().string();
+    if (!name.ends_with(".template.json") && !name.ends_with(".graph.json")) continue;
+    std::ifstream in(entry.path());
+    CollectContentKeys(nlohmann::json::parse(in), asked);
+    ++files;
+  }
+  ASSERT_GT(files, 10u);
+  EXPECT_TRUE(asked.count("login.guest.label") && asked.count("game.pause.title"))
+      << "the login screen's and the pause dialog's texts are looked up";
+
+  const auto english = Texts(content / "base/localization/en.json");
+  const auto chinese = Texts(content / "base/localization/cn.json");
+  for (const std::string& key : asked) {
+    SCOPED_TRACE(key);
+    EXPECT_FALSE(english.count(key) ? english.at(key).empty() : true) << "no English text";
+    EXPECT_FALSE(chinese.count(key) ? chinese.at(key).empty() : true) << "no Chinese text";
+  }
+  // Neither language has a key that the other lacks.
+  std::set<std::string> englishKeys, chineseKeys;
+  for (const auto& [key, text] : english) englishKeys.insert(key);
+  for (const auto& [key, text] : chinese) chineseKeys.insert(key);
+  EXPECT_EQ(englishKeys, chineseKeys);
 }
 
 }  // namespace

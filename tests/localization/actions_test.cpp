@@ -92,6 +92,10 @@ TEST_F(LocalizationActionsTest, LocalizeTextFillsOnlyNamedPlaceholdersAndFallsBa
        R"({"localizeKey": "common.level.label", "keys": ["num"], "values": [],
            "result": {"var": "result"}})",
        "Level ", "Done", 1},
+      {"fewer values than keys while repeating: one warning, not one a frame",
+       R"({"localizeKey": "common.level.label", "keys": ["num"], "values": [],
+           "everyFrame": true, "result": {"var": "result"}})",
+       "Level ", "Run", 1},
       {"not found: the default, and no event even when repeating",
        R"({"localizeKey": "absent.key", "defaultValue": "Plan B", "everyFrame": true,
            "onSuccess": "SUCCESS", "result": {"var": "result"}})",
@@ -146,9 +150,11 @@ TEST_F(LocalizationActionsTest, QuickLocalizeTextPicksTheValueOfTheCurrentLangua
   Localizable::SetLanguage("loc_cn");
   auto* shorter = Run("Tovrin.Localizables.Action.QuickLocalizeText",
                       R"({"locLanguages": ["loc_en", "loc_cn"], "locValues": ["Hi"],
-                          "defaultValue": "Hey", "result": {"var": "result"}})");
+                          "defaultValue": "Hey", "everyFrame": true,
+                          "result": {"var": "result"}})");
+  Frames(3);
   EXPECT_EQ(Var(shorter, "result"), "Hey") << "a missing value is empty, so the default shows";
-  EXPECT_EQ(log.Count(LogLevel::Warning), 1u);
+  EXPECT_EQ(log.Count(LogLevel::Warning), 1u) << "once, though it runs every frame";
 }
 
 TEST_F(LocalizationActionsTest, SetAndGetLanguageLeaveTheLanguageInForceInTheVariable) {

@@ -14,6 +14,7 @@
 #include "localization/components/loc_smart_tmp_font.h"
 #include "localization/components/loc_text.h"
 #include "localization/components/loc_tmp_font.h"
+#include "localization/components/set_tmp_material.h"
 #include "localization/localizable.h"
 #include "tests/support/engine_fixture.h"
 
@@ -235,6 +236,61 @@ TEST_F(LocalizingComponentsTest, ARendererFontValueNamesTheFontAssetAndTheMateri
   EXPECT_EQ(title->GetComponent<Loc_TMPFont>(), nullptr) << "done, not persistent: it went";
   EXPECT_EQ(shown(early), "- - -") << "waiting is not looking up again";
   EXPECT_TRUE(early->GetComponent<Loc_TMPFont>());
+}
+
+// "font.title" is "Roboto_Bold" in loc_en; "font.cjk" is "Noto_Regular" in loc_cn and
+// "Roboto_Bold" in loc_en, so the font tells which language it was looked up in.
+TEST_F(LocalizingComponentsTest, TheSmartFontWaitsForATextAndPicksTheChineseKeyInChinese) {
+  GameObject* object = GameObject::Create("Name", nullptr, engine::TransformKind::Rect);
+  auto* label = object->AddComponent<engine::TextLabel>();
+  label->SetText("");
+  auto* smart = object->AddComponent<Loc_SmartTMPFont>();
+  smart->EnglishLocalizeKey = "font.title";
+  smart->ChineseLocalizeKey = "font.cjk";
+  smart->Source = ELoadSource::FROM_ADDRESSABLE;
+  auto shown = [label] {
+    return std::string(label->font() ? label->font()->name() : "-") + " " +
+           (label->fontSharedMaterial() ? label->fontSharedMaterial()->name() : "-");
+  };
+  Frames(4);
+  EXPECT_EQ(shown(), "- -") << "an empty text: nothing yet";
+  EXPECT_FALSE(smart->completed());
+
+  label->SetText("Level 5");
+  Frames(4);
+  EXPECT_EQ(shown(), "Roboto Roboto_Bold") << "English letters: the English key";
+  EXPECT_FALSE(smart->isNonEnglish());
+
+  label->SetText("Hi, there");  // the comma alone makes it Chinese
+  Frames(4);
+  EXPECT_TRUE(smart->isNonEnglish());
+  EXPECT_EQ(shown(), "Noto Noto_Regular") << "the Chinese key, looked up in loc_cn";
+  EXPECT_EQ(Localizable::Language, "loc_en") << "the language stays";
+  EXPECT_TRUE(smart->completed());
+}
+
+// The material is put back every frame, whatever set another meanwhile.
+TEST_F(LocalizingComponentsTest, SetTMPMaterialForcesItsMaterialEveryFrame) {
+  using Tovrin::Localizables::SetTMPMaterial;
+  engine::Material pinned, other;
+  GameObject* object = GameObject::Create("Title", nullptr, engine::TransformKind::Rect);
+  auto* label = object->AddComponent<engine::TextLabel>();
+  auto* pin = object->AddComponent<SetTMPMaterial>();
+  Frames(1);
+  EXPECT_EQ(label->fontSharedMaterial(), nullptr) << "no material set: nothing forced";
+  pin->textMaterial = &pinned;
+  Frames(1);
+  EXPECT_EQ(label->fontSharedMaterial(), &pinned);
+  label->SetFontSharedMaterial(&other);
+  Frames(1);
+  EXPECT_EQ(label->fontSharedMaterial(), &pinned) << "back the next frame";
+
+  // Without an interface text renderer it changes nothing, and no log line says otherwise.
+  GameObject* bare = GameObject::Create("Bare", nullptr, engine::TransformKind::Rect);
+  bare->AddComponent<SetTMPMaterial>()->textMaterial = &pinned;
+  engine::LogCapture log;
+  Frames(2);
+  EXPECT_EQ(log.entries().size(), 0u);
 }
 
 TEST(FontChoice, TheEnglishSetIsLettersDigitsUnderscoreSpaceFullStopAndHyphen) {

@@ -1,18 +1,19 @@
-"""A loopback server of content bundles for the remote bundle provider's tests.
+"""A loopback server of content bundles for the remote bundle provider and the program.
 
-  GET /<path>           the file <root>/<path>, whatever the host name
-  POST /_faults         JSON {"<host>": {"mode": M, "count": n}}: the next n requests (all, when
-                        n is left out) whose Host header names <host> (without the port) fail
-                        by M: "500" (status 500), "cut" (half the body, then the connection
-                        closes), "badcrc" (the body with its last byte changed) or "stall" (no
-                        answer until the client gives up); replaces every earlier fault
+  GET /<path>           the file <root>/<path>, whatever the host name, streamed as it is read
+  POST /_faults         JSON {"<host>": {"mode": M, "count": n, ...}}: the next n requests (all,
+                        when n is left out) whose Host header names <host> (without the port)
+                        fail by M: "500" (status 500), "drop" (the connection closes with no
+                        answer: a host that is down), "cut" (half the body, then the connection
+                        closes), "badcrc" (the body with its last byte changed), "stall" (no
+                        answer until the client gives up) or "slow" (the whole body, at
+                        "bytesPerSecond", 64 KiB by default); replaces every earlier fault
   GET /_hits            JSON list of {"host", "path"} of every bundle request so far
 
 Test hosts are names under "localhost" (e.g. cdn.localhost and its backup cdn-bck.localhost),
 which resolve to 127.0.0.1, so one server stands for a primary host and its backup.
 """
 
-import http.server
 import json
 import os
 import sys
@@ -21,6 +22,8 @@ import urllib.parse
 
 sys.dont_write_bytecode = True
 import serving  # noqa: E402
+
+CHUNK = 64 * 1024
 
 lock = threading.Lock()
 faults = {}
@@ -31,27 +34,16 @@ def take_fault(host):
     with lock:
         fault = faults.get(host)
         if not fault:
-            return None
+            return {}
         if "count" in fault:
             fault["count"] -= 1
             if fault["count"] <= 0:
                 del faults[host]
-        return fault["mode"]
+        return dict(fault)
 
 
-class Handler(http.server.BaseHTTPRequestHandler):
-    protocol_version = "HTTP/1.1"
+class Handler(serving.Handler):
     root = "."
-
-    def log_message(self, *_):
-        pass
-
-    def send(self, status, body, content_type="application/octet-stream"):
-        self.send_response(status)
-        self.send_header("Content-Type", content_type)
-        self.send_header("Content-Length", str(len(body)))
-        self.end_headers()
-        self.wfile.write(body)
 
     def do_POST(self):
         if urllib.parse.urlsplit(self.path).path != "/_faults":
@@ -74,36 +66,43 @@ class Handler(http.server.BaseHTTPRequestHandler):
         file = os.path.realpath(os.path.join(self.root, path.lstrip("/")))
         if not file.startswith(os.path.realpath(self.root) + os.sep) or not os.path.isfile(file):
             return self.send(404, b"no such bundle", "text/plain")
-        with open(file, "rb") as f:
-            body = f.read()
-        mode = take_fault(host)
+        fault = take_fault(host)
+        mode = fault.get("mode")
         if mode == "500":
             return self.send(500, b"failing on purpose", "text/plain")
+        if mode == "drop":
+            self.close_connection = True
+            return None
         if mode == "stall":
             serving.pause(60)
             self.close_connection = True
             return None
-        if mode == "badcrc":
-            body = body[:-1] + bytes([body[-1] ^ 0xFF])
-        if mode == "cut":
-            self.send_response(200)
-            self.send_header("Content-Type", "application/octet-stream")
-            self.send_header("Content-Length", str(len(body)))
-            self.end_headers()
-            self.wfile.write(body[: len(body) // 2])
+        size = os.path.getsize(file)
+        self.send_response(200)
+        self.send_header("Content-Type", "application/octet-stream")
+        self.send_header("Content-Length", str(size))
+        self.end_headers()
+        # "cut" sends half and ends; "slow" sends a tenth of a second's worth at a time.
+        limit = size // 2 if mode == "cut" else size
+        rate = fault.get("bytesPerSecond", CHUNK) if mode == "slow" else 0
+        piece = max(1, min(CHUNK, rate // 10)) if rate else CHUNK
+        sent = 0
+        with open(file, "rb") as f:
+            while sent < limit and not serving.stopping.is_set():
+                chunk = f.read(min(piece, limit - sent))
+                if not chunk:
+                    break
+                if mode == "badcrc" and sent + len(chunk) == size:
+                    chunk = chunk[:-1] + bytes([chunk[-1] ^ 0xFF])
+                self.wfile.write(chunk)
+                sent += len(chunk)
+                if rate:
+                    self.wfile.flush()
+                    serving.pause(len(chunk) / rate)
+        if sent < size:
             self.wfile.flush()
             self.close_connection = True
-            return None
-        return self.send(200, body)
-
-
-class Server(http.server.ThreadingHTTPServer):
-    daemon_threads = True
-
-    def handle_error(self, request, client_address):
-        # Clients that give up (time-outs, cut bodies) are what the tests are about.
-        if not isinstance(sys.exc_info()[1], ConnectionError):
-            super().handle_error(request, client_address)
+        return None
 
 
 def main():
@@ -111,8 +110,7 @@ def main():
     parser.add_argument("--root", required=True, help="the folder whose files are served")
     args = parser.parse_args()
     Handler.root = args.root
-    server = Server(("127.0.0.1", args.port), Handler)
-    serving.run(server, args.stop_on_stdin_close)
+    serving.run(serving.QuietServer(("127.0.0.1", args.port), Handler), args.stop_on_stdin_close)
 
 
 if __name__ == "__main__":

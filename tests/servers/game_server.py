@@ -151,6 +151,7 @@ class Control:
         "garbageBody": "the garbage text (default: not a wire string)",
         "faultPath": "timeout, fail500 and garbage count only requests to this path (null: all)",
         "unauthorizedOnce": "true: the next message answers ERR_UNAUTHORIZED",
+        "unauthorizedMessages": "the next N messages answer ERR_UNAUTHORIZED",
         "maintenanceLogins": "the next N logins answer ERR_SERVER_MAINTENANCE",
         "dropServerTime": "true: replies carry no responseServerTime",
         "serverTimeOffsetMs": "the server clock runs this far ahead of the real one",
@@ -162,8 +163,10 @@ class Control:
         "statusConfig": "fields merged into the server status config",
         "heartbeatStatus": "HTTP status of /heartbeat (default 200)",
         "heartbeats": "per listening address: an HTTP status, {status, delay} (seconds before "
-                      "the answer), \"stall\" (no answer for STALL_SECONDS) or \"refuse\" (the "
+                      "the answer), {status, hold: true} (no answer until a release names the "
+                      "address), \"stall\" (no answer for STALL_SECONDS) or \"refuse\" (the "
                       "address stops listening until the next reset); not for 127.0.0.1",
+        "release": "addresses whose held heartbeats answer now, and from then on at once",
     }
 
     def __init__(self):
@@ -174,6 +177,7 @@ class Control:
         self.garbage_body = "this is not a packet"
         self.fault_path = None
         self.unauthorized_once = False
+        self.unauthorized_messages = 0
         self.maintenance_logins = 0
         self.drop_server_time = False
         self.server_time_offset_ms = 0.0
@@ -184,6 +188,16 @@ class Control:
         self.status_config = {}
         self.heartbeat_status = 200
         self.heartbeats = {}
+        self.holds = {}  # address -> threading.Event, set once the address is released
+
+    def hold_for(self, host):
+        """The event a probe to that address waits for, or None when it answers at once."""
+        return self.holds.get(host)
+
+    def release(self, hosts):
+        for host in hosts:
+            if host in self.holds:
+                self.holds.pop(host).set()
 
     def heartbeat_for(self, host):
         """(status, delay in seconds) of a probe to that address; status None: stall."""
@@ -202,7 +216,9 @@ class Control:
             "timeout": self.timeout, "timeoutSeconds": self.timeout_seconds,
             "fail500": self.fail500, "garbage": self.garbage, "garbageBody": self.garbage_body,
             "faultPath": self.fault_path,
-            "unauthorizedOnce": self.unauthorized_once, "maintenanceLogins": self.maintenance_logins,
+            "unauthorizedOnce": self.unauthorized_once,
+            "unauthorizedMessages": self.unauthorized_messages,
+            "maintenanceLogins": self.maintenance_logins,
             "dropServerTime": self.drop_server_time,
             "serverTimeOffsetMs": self.server_time_offset_ms,
             "serverTime": self.server_time.isoformat() if self.server_time else None,
@@ -214,6 +230,8 @@ class Control:
 
 # Longer than any probe of the client waits.
 STALL_SECONDS = 8.0
+# The longest a held heartbeat waits for its release.
+HOLD_SECONDS = 30.0
 CONTROL_HOST = "127.0.0.1"
 
 
@@ -235,13 +253,15 @@ class GameState:
         if unknown:
             raise ValueError(f"unknown control keys: {', '.join(unknown)}")
         if settings.get("reset"):
+            self.control.release(list(self.control.holds))
             self.reset()
         if settings.get("clearRequests"):
             self.requests = []
         c = self.control
         for key, attribute in (("timeout", "timeout"), ("fail500", "fail500"),
                                ("garbage", "garbage"), ("heartbeatStatus", "heartbeat_status"),
-                               ("maintenanceLogins", "maintenance_logins")):
+                               ("maintenanceLogins", "maintenance_logins"),
+                               ("unauthorizedMessages", "unauthorized_messages")):
             if key in settings:
                 setattr(c, attribute, int(settings[key]))
         if "timeoutSeconds" in settings:
@@ -276,7 +296,14 @@ class GameState:
                     raise ValueError("the control address cannot refuse")
                 if not (isinstance(answer, (int, dict)) or answer in ("stall", "refuse")):
                     raise ValueError(f"bad heartbeat answer for {host}: {answer!r}")
+            c.release(list(c.holds))
             c.heartbeats = heartbeats
+            c.holds = {host: threading.Event() for host, answer in heartbeats.items()
+                       if isinstance(answer, dict) and answer.get("hold")}
+        if "release" in settings:
+            if not isinstance(settings["release"], list):
+                raise ValueError("release takes a list of addresses")
+            c.release([str(host) for host in settings["release"]])
         self.on_refused(c.refused_hosts())
         return c.describe()
 
@@ -441,6 +468,9 @@ def handle_message(state, message, player):
     if state.control.unauthorized_once:
         state.control.unauthorized_once = False
         raise Rejected("ERR_UNAUTHORIZED", RESPONSE_UNAUTHORIZED)
+    if state.control.unauthorized_messages > 0:
+        state.control.unauthorized_messages -= 1
+        raise Rejected("ERR_UNAUTHORIZED", RESPONSE_UNAUTHORIZED)
     if kind == PORREL_REQUEST + "RequestClientAnalytics":
         kind_counters = player["playerClientAnalytics"].setdefault(
             str(message.get("requestDataType")), {})
@@ -553,6 +583,9 @@ def create_app(state=None):
             return faulted
         with state.lock:
             status, delay = state.control.heartbeat_for(flask.request.server[0])
+            hold = state.control.hold_for(flask.request.server[0])
+        if hold is not None:
+            serving.wait_for(hold, HOLD_SECONDS)
         serving.pause(delay)
         if status is None:
             return plain("stalled", 503)

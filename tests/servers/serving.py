@@ -8,6 +8,7 @@ a test process that dies takes its servers with it.
 import argparse
 import http.server
 import importlib
+import os
 import signal
 import sys
 import threading
@@ -29,6 +30,29 @@ def require(module, package):
 def pause(seconds):
     """Waits that long, or less when the server stops meanwhile."""
     stopping.wait(seconds)
+
+
+def wait_for(event, seconds):
+    """Waits until the event is set, at most that long, or less when the server stops."""
+    step = 0.05
+    while seconds > 0 and not stopping.is_set() and not event.wait(min(step, seconds)):
+        seconds -= step
+
+
+class Handler(http.server.BaseHTTPRequestHandler):
+    """HTTP/1.1 with keep-alive, quiet, with one way to send a whole answer."""
+
+    protocol_version = "HTTP/1.1"
+
+    def log_message(self, *_):
+        pass
+
+    def send(self, status, body, content_type):
+        self.send_response(status)
+        self.send_header("Content-Type", content_type)
+        self.send_header("Content-Length", str(len(body)))
+        self.end_headers()
+        self.wfile.write(body)
 
 
 class QuietServer(http.server.ThreadingHTTPServer):
@@ -60,9 +84,13 @@ def run(server, stop_on_stdin_close):
     signal.signal(signal.SIGINT, stop)
     if stop_on_stdin_close:
         def watch():
+            # The descriptor itself, not sys.stdin: a buffered reader still reading at
+            # interpreter shutdown makes it fail.
             try:
-                while sys.stdin.buffer.read(4096):
+                while os.read(0, 4096):
                     pass
+            except OSError:
+                pass
             finally:
                 stop()
         threading.Thread(target=watch, daemon=True).start()

@@ -4,6 +4,7 @@ import base64
 import hashlib
 import json
 import sys
+import threading
 import time
 import unittest
 import uuid
@@ -269,6 +270,26 @@ class ServerTest(unittest.TestCase):
             self.assertEqual(r.status_code, 400, bad)
         self.control(reset=True)
         self.assertEqual(refused[-1], set())
+
+    def test_a_held_heartbeat_answers_when_released(self):
+        self.control(heartbeats={"127.0.0.2": {"status": 404, "hold": True}})
+        answers = []
+        probe = threading.Thread(target=lambda: answers.append(
+            self.client.head("/heartbeat", base_url="http://127.0.0.2/").status_code))
+        probe.start()
+        # Recorded on arrival, answered only on its release.
+        for _ in range(400):
+            if any(r["path"] == "/heartbeat" for r in self.client.get("/_requests").get_json()):
+                break
+            probe.join(0.01)
+        self.assertEqual(answers, [])
+        self.control(release=["127.0.0.2"])
+        probe.join(10)
+        self.assertEqual(answers, [404])
+        r = self.client.head("/heartbeat", base_url="http://127.0.0.2/")
+        self.assertEqual(r.status_code, 404, "once released it answers at once")
+        self.assertEqual(self.client.post("/_control", json={"release": "127.0.0.2"}).status_code,
+                         400)
 
 
 if __name__ == "__main__":

@@ -5,9 +5,9 @@
 #include <chrono>
 #include <cstdlib>
 #include <random>
-#include <thread>
 
 #include "engine/core/application.h"
+#include "engine/core/dispatcher.h"
 #include "engine/core/engine.h"
 #include "engine/core/settings.h"
 
@@ -48,12 +48,32 @@ void EngineTest::Frames(int n, float dt) {
   for (int i = 0; i < n; ++i) engine::Engine::Tick(dt);
 }
 
+namespace {
+// The longest wait between two frames while a peer is silent.
+constexpr std::chrono::milliseconds kPeerSlice(10);
+
+bool WaitForPosts(std::chrono::milliseconds slice) {
+  return engine::Dispatcher::WaitForPost(slice);
+}
+EngineTest::PeerWait peerWait = &WaitForPosts;
+}  // namespace
+
+void EngineTest::SetPeerWait(PeerWait wait) { peerWait = wait ? wait : &WaitForPosts; }
+
+bool EngineTest::FramesUntil(const std::function<bool()>& condition, int frames) {
+  for (int i = 0; i < frames; ++i) {
+    Frames(1);
+    if (condition()) return true;
+  }
+  return false;
+}
+
 bool EngineTest::RunUntil(const std::function<bool()>& condition, double seconds) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
   while (std::chrono::steady_clock::now() < deadline) {
     Frames(1);
     if (condition()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    peerWait(kPeerSlice);
   }
   return false;
 }

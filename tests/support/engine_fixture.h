@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -10,14 +11,26 @@ namespace porrel::testing {
 
 // Every test starts from a clean engine, with its own folder for persistent data.
 class EngineTest : public ::testing::Test {
+ public:
+  // What RunUntil waits on between two frames: true when it waited for something that came.
+  using PeerWait = bool (*)(std::chrono::milliseconds slice);
+  // The peers' support (test_servers) adds the network; by default, work posted to the main
+  // thread.
+  static void SetPeerWait(PeerWait wait);
+
  protected:
   void SetUp() override;
   void TearDown() override;
 
   // Runs n frames of dt seconds each.
   static void Frames(int n, float dt = 1.0f / 60);
-  // Runs frames, with a little real time between them, until the condition holds (for work of
-  // other threads and processes); false when it still does not after `seconds`.
+  // Runs frames of the manual clock until the condition holds, at most `frames` of them: for
+  // work of this process alone (loads, fades, tasks); false when it still does not hold.
+  static bool FramesUntil(const std::function<bool()>& condition, int frames = 600);
+  // For the answer of a real peer (a server, another thread): runs a frame, and until the next
+  // waits for the peer (traffic on the network, work posted to the main thread; a short slice
+  // at most, so frame work goes on), until the condition holds; false when it still does not
+  // after `seconds` of real time.
   static bool RunUntil(const std::function<bool()>& condition, double seconds = 15);
 
   const std::filesystem::path& dataDir() const { return dataDir_; }

@@ -4,14 +4,16 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstring>
 #include <stdexcept>
-#include <thread>
 
+#include "engine/core/dispatcher.h"
+#include "engine/net/web_request.h"
 #include "tests/support/engine_fixture.h"
 
 extern char** environ;
@@ -20,7 +22,8 @@ namespace porrel::testing {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-constexpr auto kStartLimit = std::chrono::seconds(10);
+// Generous: a busy machine starts Python and its web framework slowly.
+constexpr auto kStartLimit = std::chrono::seconds(30);
 constexpr auto kStopLimit = std::chrono::seconds(3);
 
 // Reads up to the first line break; empty when the deadline passes or the pipe ends first.
@@ -46,7 +49,15 @@ std::filesystem::path ServerScript(const std::string& name) {
   return SourceDir() / "tests" / "servers" / name;
 }
 
+namespace {
+// A test with a server waits between frames for the network too.
+bool WaitForTrafficOrPosts(std::chrono::milliseconds slice) {
+  return engine::WebRequest::WaitForTraffic(slice) || engine::Dispatcher::WaitForPost(slice);
+}
+}  // namespace
+
 ScriptServer::ScriptServer(const std::string& script, std::vector<std::string> args) {
+  EngineTest::SetPeerWait(&WaitForTrafficOrPosts);
   int in[2], out[2];
   if (pipe2(in, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
   if (pipe2(out, O_CLOEXEC) != 0) {
@@ -98,16 +109,15 @@ void ScriptServer::Stop() {
   if (stdinFd_ >= 0) close(stdinFd_);  // the script's signal to stop
   stdinFd_ = -1;
   if (pid_ > 0) {
-    const auto deadline = Clock::now() + kStopLimit;
+    // Waits on the child's process descriptor, readable once it has exited.
+    const int fd = static_cast<int>(syscall(SYS_pidfd_open, pid_, 0));
+    pollfd exited{fd, POLLIN, 0};
+    const int limit =
+        static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(kStopLimit).count());
+    if (fd < 0 || poll(&exited, 1, limit) != 1) kill(pid_, SIGKILL);
+    if (fd >= 0) close(fd);
     int status = 0;
-    while (waitpid(pid_, &status, WNOHANG) == 0) {
-      if (Clock::now() >= deadline) {
-        kill(pid_, SIGKILL);
-        waitpid(pid_, &status, 0);
-        break;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+    waitpid(pid_, &status, 0);
     pid_ = -1;
   }
   if (stdoutFd_ >= 0) close(stdoutFd_);

@@ -1,6 +1,7 @@
 #include "ui_toolkit/screens/ui_screen_controller.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "engine/content/content.h"
 #include "engine/content/json_reader.h"
@@ -96,6 +97,7 @@ void UIScreenController::Hide(bool immediately) {
 
 void UIScreenController::Close(bool immediately) {
   closing_ = true;
+  if (closed_ || IsDestroyed()) return;  // closing happens once, however many paths ask
   if (state_ == UIScreenState::Disappeared) {
     FinishClosing();
     return;
@@ -149,6 +151,9 @@ void UIScreenController::AbandonCurrentAnimation() {
 }
 
 bool UIScreenController::ChangeState(UIScreenState next) {
+  // A screen on its way out hears nothing more: its children (a transition group among them)
+  // go before it and may still try to move it.
+  if (IsDestroyed()) return false;
   if (next == UIScreenState::Initializing || next == state_) return false;
   if (closing_ && (next == UIScreenState::Appearing || next == UIScreenState::Appeared))
     return false;
@@ -196,6 +201,7 @@ void UIScreenController::ApplyState(UIScreenState next) {
 }
 
 void UIScreenController::FinishClosing() {
+  if (std::exchange(closed_, true)) return;
   OnScreenClosed();
   onScreenClosedEvent.Raise(this);
   engine::Destroy(gameObject());

@@ -7,6 +7,7 @@
 #include <typeindex>
 #include <vector>
 
+#include "engine/content/content.h"
 #include "engine/content/handle.h"
 #include "engine/content/resources.h"
 #include "engine/core/event.h"
@@ -88,6 +89,12 @@ class UIScreenController : public UIViewController {
   // The same for a built-in resource.
   template <class T>
   static T* CreateScreenFromResource(std::string_view path);
+  // The same for the template that a content bundle holds under that name (its address): the
+  // catalog says which bundle holds which template. The bundle must be loaded, or loadable
+  // without frames (as a local one is). Null, with an error line, when the bundle holds no
+  // template of that name or it cannot be loaded now.
+  template <class T>
+  static T* CreateScreenFromBundle(std::string_view bundle, std::string_view name);
 
   void Awake() override;
   void Start() override;
@@ -155,6 +162,7 @@ class UIScreenController : public UIViewController {
 
   UIScreenState state_ = UIScreenState::Initializing;
   bool closing_ = false;
+  bool closed_ = false;  // the closed event went out
   std::shared_ptr<engine::Sequence> ongoingSequence_;
   engine::Ref<ScreenTransitionGroup> ongoingTransition_;
   engine::AsyncOperationHandle<> addressableHandleOp_;
@@ -195,6 +203,22 @@ T* UIScreenController::CreateScreenFromResource(std::string_view path) {
     }
     return CreateScreen<T>(*screenTemplate);
   }
+}
+
+template <class T>
+T* UIScreenController::CreateScreenFromBundle(std::string_view bundle, std::string_view name) {
+  const engine::Catalog* catalog = engine::Content::catalog();
+  const engine::CatalogAsset* asset = catalog ? catalog->FindAsset(name) : nullptr;
+  if (!asset || asset->bundle != bundle || asset->type != "GameObject") {
+    LogError("Cannot find screen prefab at " + std::string(name) + " inside bundle " +
+             std::string(bundle));
+    return nullptr;
+  }
+  auto handle = engine::Content::LoadAssetAsync<engine::GameObject>(name);
+  handle.WaitForCompletion();
+  T* screen = CreateScreenFromAddressable<T>(handle);
+  if (!screen && handle.IsValid()) engine::Content::Release(handle);
+  return screen;
 }
 
 }  // namespace UIToolKit

@@ -53,7 +53,9 @@ void UIScreenStack::ShowScreenControllers(bool show) {
 }
 
 void UIScreenStack::Create() {
-  if (current.get()) return;
+  // A stack whose destroy was asked for (its scene is being unloaded) still answers get()
+  // until the frame's end; a screen of the next scene must not join it and go with it.
+  if (current.IsAlive()) return;
   auto* object = engine::GameObject::Create("UIScreenStack");
   object->AddComponent<UIScreenStack>();
 }

@@ -20,7 +20,7 @@ class UIScreenStack : public engine::Component {
   static inline engine::Ref<UIScreenStack> current;
   static bool USE_SCREENSTACK() { return true; }
 
-  // These act on `current`; Add and Pop make it when there is none.
+  // These act on `current`; Add and Pop make it when there is none or it is on its way out.
   static void Add(UIScreenController* screen);
   // True when there is no stack.
   static bool Remove(UIScreenController* screen);

@@ -4,10 +4,12 @@
 
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "engine/core/application.h"
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
+#include "engine/flow/fsm_event.h"
 #include "game/controller/game_controller.h"
 #include "online/client/game_client.h"
 #include "tests/actions/action_graph.h"
@@ -16,6 +18,22 @@
 namespace porrel::testing {
 namespace {
 using engine::Application;
+
+// Notes what its bool holds as its state is entered.
+class NoteBool : public engine::FsmStateAction {
+ public:
+  engine::FsmBool value;
+  static inline std::vector<bool> noted;
+  template <class V>
+  void VisitFields(V& v) {
+    v("value", value);
+  }
+  void OnEnter() override {
+    noted.push_back(value.Value());
+    Finish();
+  }
+};
+ENGINE_REGISTER_ACTION(NoteBool, "Tests.NoteBool");
 
 class AppInfoActionsTest : public EngineTest {
  protected:
@@ -138,6 +156,38 @@ TEST_F(AppInfoActionsTest, TheApplicationsVersionAndBuildKindAsTheEngineReportsT
   RunningGraph prod = Run("ApplicationCheckIfDebugBuild", fields, variables, {"debug", "prod"});
   EXPECT_EQ(prod.state(), "prod");
   EXPECT_FALSE(prod.fsm->Variables().GetFsmBool("b")->Value());
+}
+
+// The build event goes out before the bool is stored: a state that the event enters at once
+// (an event sent outside a pass is handled in the call) still reads the bool as it was.
+TEST_F(AppInfoActionsTest, TheBuildEventGoesOutBeforeTheBoolIsStored) {
+  for (const bool debug : {true, false}) {
+    SCOPED_TRACE(debug ? "debug" : "prod");
+    Configure(std::string(R"({"isDebugBuild": )") + (debug ? "true" : "false") + "}");
+    NoteBool::noted.clear();
+    auto asset = engine::FlowGraphAsset::FromText(R"({"start": "Run", "events": ["BUILD"],
+        "variables": [{"name": "b", "type": "Bool"}],
+        "states": [
+          {"name": "Run", "actions": [{"type": "ApplicationCheckIfDebugBuild",
+             "fields": {"storeResult": {"var": "b"}}}],
+           "transitions": [{"event": "BUILD", "to": "Built"}]},
+          {"name": "Built", "actions": [{"type": "Tests.NoteBool",
+             "fields": {"value": {"var": "b"}}}]}]})",
+                                                  "build.graph.json");
+    auto fsm = engine::Fsm::Create(*asset, nullptr);
+    fsm->Start();  // no events bound yet: it stays in Run, having stored the bool
+    auto& check =
+        dynamic_cast<ApplicationCheckIfDebugBuild&>(*fsm->GetState("Run")->Actions().at(0));
+    engine::FsmBool* b = fsm->Variables().GetFsmBool("b");
+    ASSERT_EQ(b->Value(), debug);
+    b->SetValue(!debug);
+    (debug ? check.isDebugBuildEvent : check.isProdBuildEvent) =
+        engine::FsmEvent::GetFsmEvent("BUILD");
+    check.OnEnter();
+    EXPECT_EQ(fsm->ActiveStateName(), "Built");
+    EXPECT_EQ(NoteBool::noted, std::vector<bool>{!debug}) << "the event came first";
+    EXPECT_EQ(b->Value(), debug) << "and then the bool";
+  }
 }
 
 TEST_F(AppInfoActionsTest, AnAnalyticsEventGoesOnlyWithAGameClientAndAGameController) {

@@ -9,6 +9,7 @@
 #include "engine/base/date_time.h"
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
+#include "engine/flow/fsm_event.h"
 #include "online/client/game_client.h"
 #include "tests/actions/action_graph.h"
 #include "tests/support/engine_fixture.h"
@@ -270,6 +271,47 @@ TEST_F(DateTimeActionsTest, WithEveryFrameACompareAnswersAgainEveryFrame) {
   g.fsm->Variables().GetFsmString("result")->SetValue("5");
   g.fsm->Update();
   EXPECT_EQ(g.state(), "equal");
+}
+
+}  // namespace
+}  // namespace porrel::testing
+
+namespace porrel::testing {
+namespace {
+
+// Reset empties the fields and clears the switches, except what the two actions keep: the
+// addition's duration and milliseconds, and the same-day compare's notSameDate.
+TEST(DateTimeActionsReset, EmptiesTheFieldsButKeepsTheNamedOnes) {
+  engine::FsmEvent* later = engine::FsmEvent::GetFsmEvent("later");
+  AddDateTime add;
+  add.datetime = "5";
+  add.with = AddDateTime::AdditionMode::WithMillisecond;
+  add.year = 3;
+  add.second = 4;
+  add.timespan = "10";
+  add.millisecond = 7;
+  add.result = "r";
+  add.Reset();
+  EXPECT_TRUE(add.datetime.IsNone());
+  EXPECT_EQ(add.with, AddDateTime::AdditionMode::WithConstant);
+  EXPECT_TRUE(add.year.IsNone());
+  EXPECT_TRUE(add.second.IsNone());
+  EXPECT_TRUE(add.result.IsNone());
+  EXPECT_EQ(add.timespan.Value(), "10") << "kept";
+  EXPECT_EQ(add.millisecond.Value(), 7) << "kept";
+
+  DateTimeSameDayCompare same;
+  same.datetime1 = "1";
+  same.datetime2 = "2";
+  same.sameDate = later;
+  same.notSameDate = later;
+  same.everyFrame = true;
+  same.Reset();
+  EXPECT_TRUE(same.datetime1.IsNone());
+  EXPECT_TRUE(same.datetime2.IsNone());
+  EXPECT_EQ(same.sameDate, nullptr);
+  EXPECT_FALSE(same.everyFrame);
+  EXPECT_EQ(same.notSameDate, later) << "kept";
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <string>
+#include <typeindex>
 #include <vector>
 
 #include "engine/audio/audio_clip.h"
@@ -352,6 +353,7 @@ class FakeRemote : public ResourceProvider {
  public:
   explicit FakeRemote(std::filesystem::path folder) : folder_(std::move(folder)) {}
   std::string_view ProviderId() const override { return "test-remote"; }
+  std::type_index GetDefaultType(const CatalogBundle&) const override { return gives; }
   void Provide(ProvideHandle handle) override {
     handle.SetProgressCallback([this] { return progress; });
     handle.SetDownloadStatusCallback([this, size = handle.location().size] {
@@ -385,6 +387,7 @@ class FakeRemote : public ResourceProvider {
   float progress = 0;
   bool delivered = false;
   bool canWait = false;
+  std::type_index gives = typeid(IAssetBundleResource);
   std::vector<ProvideHandle> pending;
   std::vector<std::string> released;
 
@@ -403,6 +406,17 @@ TEST_F(ContentTest, RemoteBundlesAreMeasuredDownloadedAndGivenBackThroughTheirPr
   FakeRemote& remote = *provider;
   Content::AddResourceProvider(std::move(provider));
   ASSERT_EQ(Content::ResourceProviders().size(), 2u);
+
+  // A provider of something other than bundles is not asked for one.
+  remote.gives = typeid(int);
+  auto refused = Content::LoadAssetAsync<TextAsset>("Far Text");
+  Frames(1);
+  EXPECT_NE(refused.OperationException().value_or("").find("'test-remote' provides no bundles"),
+            std::string::npos)
+      << refused.OperationException().value_or("");
+  EXPECT_TRUE(remote.pending.empty());
+  remote.gives = typeid(IAssetBundleResource);
+  remote.released.clear();
 
   auto size = Content::GetDownloadSizeAsync(std::vector<std::string>{"far", "Hello"});
   EXPECT_FALSE(size.IsDone());

@@ -64,6 +64,10 @@ TEST(CatalogFormat, EachDefectIsOneErrorNamingTheFileAndThePlace) {
        "/assets/0/address", "is empty"},
       {Catalog(kBundle, Asset(R"(, "labels": ["ok", 3])")), "/assets/0/labels/1",
        "expected a string"},
+      {Catalog(R"({"name": "b", "provider": "x", "path": "http://h:{port}/b.zip"})", ""),
+       "/bundles/0/path", "the path names {port}, which is not set"},
+      {Catalog(R"({"name": "b", "provider": "x", "path": "p", "source": "../up"})", ""),
+       "/bundles/0/source", "'..' part"},
   };
   for (auto& c : cases) {
     try {
@@ -91,6 +95,32 @@ TEST(CatalogFormat, ASoundCatalogKeepsEverythingItSays) {
   EXPECT_EQ(b->options->retryCount, 3);
   EXPECT_EQ(catalog.WithLabel("y").size(), 1u);
   EXPECT_EQ(catalog.FindAsset("A")->path, "a.txt");
+}
+
+// A bundle's path takes the variables it names; one that the content build makes from a folder
+// is served from that folder while the catalog is read as it stands.
+TEST(CatalogFormat, VariablesFillPathsAndASourceFolderStandsInForItsBuiltBundle) {
+  const std::string remote =
+      R"({"name": "r", "provider": "remote", "path": "http://cdn.localhost:{port}/{name}.zip",
+          "options": {"crc": 7, "retryCount": 3}})";
+  const std::string built =
+      R"({"name": "s", "provider": "remote", "path": "http://cdn.localhost:{missing}/s.zip",
+          "size": 99, "options": {"crc": 7}, "source": "base/sprites"})";
+  const auto catalog = Catalog::Parse(Catalog(remote + "," + built, ""), "catalog.json",
+                                      {{"port", "8766"}, {"name", "sprites"}});
+  EXPECT_EQ(catalog.FindBundle("r")->path, "http://cdn.localhost:8766/sprites.zip");
+  const CatalogBundle* source = catalog.FindBundle("s");
+  EXPECT_EQ(source->provider, "local");
+  EXPECT_EQ(source->path, "base/sprites");
+  EXPECT_FALSE(source->options) << "the folder has no CRC of its own";
+}
+
+TEST_F(ContentTest, AVariableTakesOnlyAValueThatCannotChangeWhatAnAddressNames) {
+  LogCapture log;
+  for (const char* bad : {"", "80@evil.example", "a/b", "x y", "{port}", "8766:1"})
+    EXPECT_FALSE(Content::SetCatalogVariable("port", bad)) << bad;
+  EXPECT_EQ(log.Count(LogLevel::Error), 6u);
+  EXPECT_TRUE(Content::SetCatalogVariable("port", "cdn-2.example_1"));
 }
 
 TEST_F(ContentTest, AMalformedCatalogIsOneErrorLineAndNoCatalog) {

@@ -111,6 +111,172 @@ TEST_F(RendererTest, LaterFramesDrawTheSamePixels) {
   }
 }
 
+// All the output's pixels.
+std::vector<Color32> Pixels(const OffscreenRenderer& out) {
+  std::vector<Color32> pixels;
+  for (int y = 0; y < out.height(); ++y)
+    for (int x = 0; x < out.width(); ++x) pixels.push_back(out.PixelAt(x, y));
+  return pixels;
+}
+
+TEST_F(RendererTest, WhatCannotShowIsLeftOutAndTheFrameShowsTheSame) {
+  OffscreenRenderer everything{kSize, kSize};
+  everything.renderer().SetCulling(false);
+  // Its top quarter transparent, the rest opaque: drawn at 80 by 80, the top 20 pixels.
+  auto sprite = MakeSprite(MakePng(8, 8, {0, 0, 0, 0}, kGreen, 2), 8, 8);
+  const Color red{1, 0, 0, 1}, blue{0, 0, 1, 1};
+  struct Case {
+    const char* what;
+    std::function<void(GameObject*)> build;
+    // In the first frame, scaled as it goes (where a pixel may come from one source pixel
+    // beyond its own), then from scaled copies (whose pixels are known).
+    int hidden[2];
+    float clearAlpha = 1;
+  } cases[] = {
+      {"under an opaque image of its size",
+       [&](GameObject* c) {
+         AddImage("under", c, {100, 100}, {40, 40}, red);
+         AddImage("over", c, {100, 100}, {40, 40}, blue);
+       },
+       {1, 1}},
+      {"under two opaque halves",
+       [&](GameObject* c) {
+         AddImage("under", c, {100, 100}, {40, 40}, red);
+         AddImage("left", c, {90, 100}, {20, 40}, blue);
+         AddImage("right", c, {110, 100}, {20, 40}, {0, 1, 0, 1});
+       },
+       {1, 1}},
+      {"a pixel out from under",
+       [&](GameObject* c) {
+         AddImage("under", c, {100, 100}, {40, 40}, red);
+         AddImage("over", c, {101, 100}, {40, 40}, blue);
+       },
+       {0, 0}},
+      {"under a cover at half alpha",
+       [&](GameObject* c) {
+         AddImage("under", c, {100, 100}, {40, 40}, red);
+         AddImage("over", c, {100, 100}, {60, 60}, {0, 0, 1, 0.5f});
+       },
+       {0, 0}},
+      {"under a cover in a fading group",
+       [&](GameObject* c) {
+         AddImage("under", c, {100, 100}, {40, 40}, red);
+         GameObject* group = MakeRect("group", c, {100, 100}, {60, 60});
+         group->AddComponent<CanvasGroup>()->SetAlpha(0.99f);
+         AddImage("over", group, {100, 100}, {60, 60}, blue);
+       },
+       {0, 0}},
+      {"under a cover turned a little",
+       [&](GameObject* c) {
+         AddImage("under", c, {100, 100}, {40, 40}, red);
+         AddImage("over", c, {100, 100}, {80, 80}, blue)
+             ->transform()
+             ->SetLocalEulerAngles({0, 0, 5});
+       },
+       {0, 0}},
+      {"under the opaque part of a scaled sprite",
+       [&](GameObject* c) {
+         AddImage("under", c, {100, 90}, {20, 20}, red);
+         AddImage("over", c, {100, 100}, {80, 80}, Color::white())->SetSprite(sprite.get());
+       },
+       {1, 1}},
+      {"under its transparent part",
+       [&](GameObject* c) {
+         AddImage("under", c, {100, 132}, {20, 10}, red);
+         AddImage("over", c, {100, 100}, {80, 80}, Color::white())->SetSprite(sprite.get());
+       },
+       {0, 0}},
+      {"under the same sprite",
+       [&](GameObject* c) {
+         AddImage("under", c, {100, 100}, {80, 80}, red)->SetSprite(sprite.get());
+         AddImage("over", c, {100, 100}, {80, 80}, Color::white())->SetSprite(sprite.get());
+       },
+       {0, 1}},
+      {"under an opaque image over the whole output, as the clear is",
+       [&](GameObject* c) {
+         AddImage("under", c, {100, 100}, {40, 40}, red);
+         AddImage("over", c, {100, 100}, {kSize, kSize}, blue);
+       },
+       {1, 1}},
+      {"under an opaque image, on a clear that is not opaque",
+       [&](GameObject* c) {
+         AddImage("under", c, {100, 100}, {40, 40}, red);
+         AddImage("over", c, {100, 100}, {40, 40}, blue);
+       },
+       {0, 0},
+       0.5f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    out.renderer().SetClearColor({0, 0, 0, c.clearAlpha});
+    everything.renderer().SetClearColor({0, 0, 0, c.clearAlpha});
+    GameObject* scene = MakeRect("scene", canvas, {100, 100}, {200, 200});
+    c.build(scene);
+    for (int frame = 0; frame < 2; ++frame) {
+      out.DrawFrame();
+      everything.DrawFrame();
+      EXPECT_EQ(Pixels(out), Pixels(everything)) << "frame " << frame;
+      EXPECT_EQ(out.renderer().lastFrame().hidden, c.hidden[frame]) << "frame " << frame;
+    }
+    Destroy(scene);
+    Frames(1);
+  }
+}
+
+TEST_F(RendererTest, AFrameIsDrawnAgainOnlyWhenItsPictureWouldChange) {
+  Image* image = AddImage("image", canvas, {50, 50}, {40, 40}, {1, 0, 0, 1});
+  TextLabel* label = AddLabel("Hi");
+  GameObject* group = MakeRect("group", canvas, {150, 150}, {40, 40});
+  CanvasGroup* fade = group->AddComponent<CanvasGroup>();
+  AddImage("in the group", group, {150, 150}, {20, 20}, Color::white());
+  auto sprite = MakeSprite(MakePng(8, 8, kBlue, kBlue, 4), 8, 8);
+  Renderer& renderer = out.renderer();
+  ASSERT_TRUE(renderer.DrawFrameIfChanged()) << "the first frame";
+  struct Change {
+    const char* what;
+    std::function<void()> make;
+    bool draws;
+  } changes[] = {
+      {"nothing", [] {}, false},
+      {"moved by a quarter of a pixel",
+       [&] {
+         image->transform()->SetLocalPosition(image->transform()->localPosition() +
+                                              Vector3{0.25f, 0, 0});
+       },
+       true},
+      {"coloured",
+       [&] {
+         image->SetColor({0, 1, 0, 1});
+       },
+       true},
+      {"faded", [&] { fade->SetAlpha(0.5f); }, true},
+      {"a text changed", [&] { label->SetText("Ho"); }, true},
+      {"the same text set again", [&] { label->SetText("Ho"); }, false},
+      {"a sprite arrived", [&] { image->SetSprite(sprite.get()); }, true},
+      {"hidden", [&] { group->SetActive(false); }, true},
+      {"shown again", [&] { group->SetActive(true); }, true},
+      {"an image made",
+       [&] {
+         AddImage("new", canvas, {150, 40}, {10, 10}, Color::white());
+       },
+       true},
+      {"the clear colour",
+       [&] {
+         renderer.SetClearColor({0, 0, 0.2f, 1});
+       },
+       true},
+      {"the output lost", [&] { renderer.Invalidate(); }, true},
+      {"the screen resized", [] { Screen::SetResolution(kSize, kSize / 2); }, true},
+  };
+  for (const Change& c : changes) {
+    SCOPED_TRACE(c.what);
+    c.make();
+    Frames(1);
+    EXPECT_EQ(renderer.DrawFrameIfChanged(), c.draws);
+    EXPECT_FALSE(renderer.DrawFrameIfChanged()) << "and not again after";
+  }
+}
+
 TEST_F(RendererTest, CanvasGroupsFadeAndAtZeroDrawNothing) {
   GameObject* hidden = MakeRect("hidden", canvas, {100, 100}, {200, 200});
   hidden->AddComponent<CanvasGroup>()->SetAlpha(0);

@@ -5,6 +5,7 @@
 
 #include "engine/core/game_object.h"
 #include "engine/ui/layout.h"
+#include "engine/ui/selectable.h"
 #include "tests/support/engine_fixture.h"
 
 namespace {
@@ -47,6 +48,25 @@ TEST_F(LayoutTest, HorizontalGroupPlacesARowInThePaddedArea) {
   a->SetAnchoredPosition({0, 0});
   Frames(1);
   EXPECT_EQ(a->anchoredPosition(), (Vector2{0, 0})) << "a disabled group leaves them be";
+}
+
+TEST_F(LayoutTest, ASlidersFillSpansItsParentFromTheLeftToTheValue) {
+  RectTransform* fill = Child({0, 0});
+  fill->SetAnchorMin({0.3f, 0});
+  fill->SetAnchorMax({0.9f, 1});
+  auto* slider = parent->AddComponent<Slider>();
+  slider->SetMinValue(10);
+  slider->SetMaxValue(20);
+  slider->SetFillRect(fill);
+  EXPECT_EQ(fill->rect().width, 0) << "at the lower bound";
+  EXPECT_EQ(fill->rect().height, 300) << "the vertical anchors are kept";
+  for (const auto& [value, width] : std::vector<std::pair<float, float>>{
+           {12.5f, 100}, {20, 400}, {99, 400}, {-5, 0}, {15, 200}}) {
+    slider->SetValue(value);
+    EXPECT_EQ(fill->rect().width, width) << value;
+  }
+  slider->SetMaxValue(30);
+  EXPECT_EQ(fill->rect().width, 100) << "the bounds change the value's place";
 }
 
 TEST_F(LayoutTest, GridGroupFillsRowsOfCells) {

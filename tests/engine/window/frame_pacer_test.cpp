@@ -29,6 +29,22 @@ TEST(FramePacerTest, DeltasAreMeasuredAndClamped) {
   EXPECT_FLOAT_EQ(pacer.BeginFrame(), static_cast<float>(FramePacer::kMaxDelta));
 }
 
+TEST(FramePacerTest, AFrameNotPresentedIsWaitedOutEvenWithVsync) {
+  double now = 0;
+  std::vector<double> slept;
+  FramePacer pacer(
+      50, true, [&] { return now; }, [&](double s) { slept.push_back(s); });
+  pacer.BeginFrame();
+  now += 0.005;
+  pacer.EndFrame(false);
+  ASSERT_EQ(slept.size(), 1u) << "no present waited for the display";
+  EXPECT_NEAR(slept[0], 0.015, 1e-9);
+  now += 0.015;
+  pacer.BeginFrame();
+  pacer.EndFrame(true);
+  EXPECT_EQ(slept.size(), 1u) << "the present did";
+}
+
 TEST(FramePacerTest, VsyncWaitsNothingAndNoRateMeansSixty) {
   double now = 0;
   int sleeps = 0;

@@ -130,6 +130,39 @@ TEST_F(WindowTest, AScreenshotShowsTheScene) {
   EXPECT_EQ(shot.At(80, 80), (Color32{255, 255, 255, 255}));
 }
 
+TEST_F(WindowTest, AFrameThatWouldLookAsTheLastIsNeitherDrawnNorPresented) {
+  Image* image = AddImage("red", canvas, {60, 60}, {40, 40}, {1, 0, 0, 1});
+  const auto frame = [&] {
+    ASSERT_TRUE(window->PumpEvents());
+    Frames(1);
+    window->Present();
+  };
+  // Until the window's own first events (shown, exposed) have come and gone.
+  uint64_t shown = 0;
+  for (int still = 0, i = 0; still < 10 && i < 300; ++i) {
+    frame();
+    still = window->framesPresented() == shown ? still + 1 : 0;
+    shown = window->framesPresented();
+  }
+  ASSERT_GE(shown, 1u);
+  for (int i = 0; i < 5; ++i) frame();
+  EXPECT_EQ(window->framesPresented(), shown) << "nothing changed";
+  image->SetColor({0, 0, 1, 1});
+  frame();
+  frame();
+  EXPECT_EQ(window->framesPresented(), shown + 1) << "a change is presented once";
+  Push(WindowEvent(SDL_WINDOWEVENT_EXPOSED));
+  frame();
+  EXPECT_EQ(window->framesPresented(), shown + 2) << "an uncovered window shows it again";
+  frame();
+  const std::string file = (dataDir() / "still.png").string();
+  ASSERT_TRUE(window->SaveScreenshot(file)) << "of a frame that was not drawn again";
+  Picture shot(file);
+  ASSERT_TRUE(shot.loaded());
+  EXPECT_EQ(shot.At(60, 60), (Color32{0, 0, 255, 255}));
+  EXPECT_EQ(shot.At(10, 10), (Color32{0, 0, 0, 255}));
+}
+
 TEST_F(WindowTest, AClickRaisesAButtonsClickOnceAndACoveredOneNever) {
   Image* buttonImage = AddImage("button", canvas, {60, 60}, {80, 40}, {1, 1, 1, 1});
   int clicks = 0;
@@ -195,7 +228,7 @@ TEST_F(WindowTest, FocusMinimisingAndClosingReachTheApplication) {
 
 TEST_F(WindowTest, TheScreenAndRootCanvasesFollowTheWindowSize) {
   SDL_SetWindowSize(window->sdlWindow(), 300, 200);
-  ASSERT_TRUE(RunUntil([&] { return window->PumpEvents() && Screen::width() == 300; }, 5));
+  ASSERT_TRUE(RunUntil([&] { return window->PumpEvents() && Screen::width() == 300; }));
   Frames(1);  // root canvases fit the screen in the layout phase
   EXPECT_EQ(Screen::width(), 300);
   EXPECT_EQ(Screen::height(), 200);

@@ -303,4 +303,27 @@ TEST_F(GameObjectExtensionsTest, ScreenAndViewportPositionsMapOntoTheCanvas) {
   EXPECT_EQ(X::rectTransform(GameObject::Create("Plain")), nullptr);
 }
 
+// A world position lands on the canvas where the canvas draws what stands there: an object of
+// the canvas at a place on it has that place back from its world position.
+TEST_F(GameObjectExtensionsTest, WorldPositionsMapOntoTheCanvasWhereItDrawsThem) {
+  namespace C = Tovrin::CanvasPositioningExtensions;
+  engine::Screen::SetResolution(800, 600);
+  GameObject* root = GameObject::Create("Canvas", nullptr, engine::TransformKind::Rect);
+  auto* canvas = root->AddComponent<engine::Canvas>();
+  GameObject* marker = GameObject::Create("Marker", root, engine::TransformKind::Rect);
+  Frames(1);  // the root canvas is fitted to the screen
+  for (const engine::Vector2 place :
+       {engine::Vector2{0, 0}, engine::Vector2{-250, 120}, engine::Vector2{400, -300}}) {
+    marker->rectTransform()->SetAnchoredPosition(place);
+    const engine::Vector3 onCanvas =
+        C::WorldToCanvasPosition(canvas, marker->transform()->position());
+    // Through the screen's fractions and back: equal but for the last bits.
+    EXPECT_NEAR(onCanvas.x, place.x, 1e-3) << place.x << ", " << place.y;
+    EXPECT_NEAR(onCanvas.y, place.y, 1e-3) << place.x << ", " << place.y;
+    EXPECT_EQ(onCanvas.z, 0);
+  }
+  EXPECT_EQ(C::WorldToCanvasPosition(canvas, {800, 600, -50}), (engine::Vector3{400, 300, 0}))
+      << "depth plays no part";
+}
+
 }  // namespace

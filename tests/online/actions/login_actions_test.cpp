@@ -24,7 +24,7 @@ class LoginActionsTest : public porrel::testing::OnlineTest {
   std::string Login(const std::string& token, const std::string& vendor,
                     const std::string& userId = "") {
     Start(token, vendor, userId);
-    RunUntil([&] { return graph_->state() != "Run"; }, 5);
+    RunUntil([&] { return graph_->state() != "Run"; });
     return graph_->state();
   }
   void Start(const std::string& token, const std::string& vendor, const std::string& userId = "") {
@@ -41,6 +41,7 @@ class LoginActionsTest : public porrel::testing::OnlineTest {
 TEST_F(LoginActionsTest, ALoginSucceedsOrFailsByItsReply) {
   EXPECT_EQ(Login("device-1", "guest"), "In");
   ASSERT_TRUE(client_->Player);
+  client_->_cachedRequestLogin.reset();  // else the first login is sent again
   EXPECT_EQ(Login("fb-token", "fb", ""), "Out") << "the server refuses a login without user id";
 
   server().Control(

@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/content/data_asset.h"
 #include "engine/core/application.h"
 #include "engine/core/log.h"
 #include "foundation/codec/codec_util.h"
 #include "localization/localizable.h"
+#include "online/discovery/server_environment.h"
 #include "online/model/game_messages.h"
 #include "online/player/player_controller.h"
 #include "online/transport/game_http_client.h"
@@ -111,21 +113,26 @@ TEST_F(GameClientOnlineTest, SecondLoginUpdatesTheSamePlayer) {
   EXPECT_EQ(updated, 1);
 }
 
-TEST_F(GameClientOnlineTest, CachedLoginBelongsToOneAccount) {
+// The first login's request is the process's: later logins send it again, whatever they are
+// given, with fresh login data.
+TEST_F(GameClientOnlineTest, LaterLoginsResendTheFirstRequestWithFreshLoginData) {
   Connect();
   Login(kDeviceLoginId);
-  Login(kDeviceLoginId);
+  CacheStatus();
   Login("another-device", "guest");
   Login("fb-token", "fb", "fb-user");
-  const nlohmann::json requests = server().Requests();
-  ASSERT_EQ(requests.size(), 4u);
-  EXPECT_EQ(requests[0]["message"]["requestID"], requests[1]["message"]["requestID"])
-      << "same account: the cached request again";
-  EXPECT_NE(requests[1]["message"]["requestID"], requests[2]["message"]["requestID"]);
-  EXPECT_EQ(requests[2]["message"]["requestLoginUserID"], "another-device");
-  EXPECT_EQ(requests[3]["message"]["requestLoginPlatform"], "FB");
-  EXPECT_EQ(requests[3]["message"]["requestLoginUserID"], "fb-user");
-  EXPECT_EQ(requests[3]["message"]["requestLoginAccessToken"], "fb-token");
+  std::vector<nlohmann::json> logins;
+  for (const auto& request : server().Requests())
+    if (request["path"] == "/requestLogin") logins.push_back(request["message"]);
+  ASSERT_EQ(logins.size(), 3u);
+  for (const nlohmann::json& login : logins) {
+    EXPECT_EQ(login["requestID"], logins[0]["requestID"]) << "the same request";
+    EXPECT_EQ(login["requestLoginPlatform"], "GUEST");
+    EXPECT_EQ(login["requestLoginUserID"], kDeviceLoginId);
+    EXPECT_EQ(login["requestLoginAccessToken"], CodecUtil::Sha1(kDeviceLoginId));
+  }
+  EXPECT_TRUE(logins[0]["requestLoginData"].is_null()) << "no status was cached yet";
+  EXPECT_TRUE(logins[1]["requestLoginData"].is_string()) << "refreshed for each send";
 }
 
 TEST_F(GameClientOnlineTest, BadLoginArgumentsSendNothing) {
@@ -202,6 +209,21 @@ TEST_F(GameClientOnlineTest, UnauthorizedMessageLogsInOnceAndResendsOnce) {
   EXPECT_TRUE(o.reply->IsResponseSuccess());
   EXPECT_EQ(Paths(),
             (std::vector<std::string>{"/requestMessage", "/requestLogin", "/requestMessage"}));
+}
+
+// The resend is the last try: its own ERR_UNAUTHORIZED goes to the success callback.
+TEST_F(GameClientOnlineTest, AResendAnsweredUnauthorizedAgainIsTheReply) {
+  Connect();
+  Login(kDeviceLoginId);
+  server().Control({{"clearRequests", true}, {"unauthorizedMessages", 2}});
+  Outcome o = Analytic();
+  EXPECT_EQ(o.replies, 1);
+  EXPECT_EQ(o.errors, 0);
+  ASSERT_TRUE(o.reply);
+  EXPECT_EQ(o.reply->responseStatus, "ERR_UNAUTHORIZED");
+  EXPECT_EQ(Paths(),
+            (std::vector<std::string>{"/requestMessage", "/requestLogin", "/requestMessage"}))
+      << "one re-login and one resend, no more";
 }
 
 TEST_F(GameClientOnlineTest, FailedReloginEndsTheMessageWithAnError) {
@@ -284,6 +306,31 @@ TEST_F(GameClientOnlineTest, ReplyTextsOnlyBehindTheVerboseSwitch) {
   LogCapture verbose;
   Login(kDeviceLoginId);
   EXPECT_EQ(verbose.Count("responsePlayerData"), 1u);
+}
+
+// Without an address the client takes the server environment's, and talks to it.
+TEST_F(GameClientOnlineTest, AStartWithoutAnAddressReachesTheEnvironmentsServer) {
+  LogCapture log;
+  client_->StartHTTPClient("");
+  EXPECT_FALSE(client_->HTTPClient) << "no environment, no address";
+  EXPECT_EQ(log.Count("No server address for the HTTP client"), 1u);
+  Outcome refused;
+  client_->DoRequestServerStatus(OnReply(refused), OnError(refused));
+  EXPECT_EQ(refused.error, "Error: HTTP client is not started!");
+
+  auto* environment = engine::ScriptableObject::CreateInstance<Tovrin::Common::ServerEnvironment>();
+  environment->Urls = {{Tovrin::Common::EServerEnvironment::Develop, "127.0.0.1", server().port(),
+                        server().port() + 1}};
+  client_->StartHTTPClient("");
+  ASSERT_TRUE(client_->HTTPClient);
+  EXPECT_EQ(client_->HTTPClient->url, "127.0.0.1:" + std::to_string(server().port()));
+  Outcome status;
+  client_->DoRequestServerStatus(OnReply(status), OnError(status));
+  ASSERT_TRUE(Finish(status));
+  EXPECT_EQ(status.errors, 0) << status.error;
+  ASSERT_TRUE(std::dynamic_pointer_cast<ResponseServerStatus>(status.reply));
+  EXPECT_TRUE(status.reply->IsResponseSuccess());
+  EXPECT_EQ(Paths(), std::vector<std::string>{"/requestServerStatus"});
 }
 
 TEST_F(GameClientOnlineTest, ServerAddresses) {

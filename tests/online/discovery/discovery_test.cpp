@@ -204,23 +204,36 @@ TEST_F(DiscoveryTest, ProbeOutcomes) {
   }
 }
 
+// The probes are held at the server until the test releases them, so the order of the answers
+// is the test's, whatever the machine's load.
 TEST_F(DiscoveryTest, TheFirstLiveAnswerWinsOnce) {
   Environment("unused");
-  server().Control({{"heartbeats",
-                     {{"127.0.0.2", {{"status", 200}, {"delay", 2.0}}},
-                      {"127.0.0.3", 200},
-                      {"127.0.0.4", {{"status", 200}, {"delay", 3.0}}}}},
+  const nlohmann::json held = {{"status", 200}, {"hold", true}};
+  server().Control({{"heartbeats", {{"127.0.0.2", held}, {"127.0.0.3", held}, {"127.0.0.4", held}}},
                     {"serverList", {{"ips", kHosts}, {"socketPort", 7}}}});
   auto graph = ByPing();
-  ASSERT_TRUE(Settle(*graph));
-  EXPECT_EQ(graph->state(), "Found");
-  EXPECT_EQ(graph->String("ip"), "127.0.0.3") << "the later answers change nothing";
-  EXPECT_EQ(graph->Int("socketPort"), 7);
-  EXPECT_EQ(graph->action<ServerSearch>().allIPs, kHosts);
-  EXPECT_EQ(graph->action<ServerSearch>().urlsFailed, 0);
+  ASSERT_TRUE(RunUntil([] { return HeartbeatHosts().size() == kHosts.size(); }))
+      << "one probe each, all at once";
   auto hosts = HeartbeatHosts();
   std::sort(hosts.begin(), hosts.end());
-  EXPECT_EQ(hosts, kHosts) << "one probe each, all at once";
+  EXPECT_EQ(hosts, kHosts);
+  EXPECT_EQ(graph->state(), "Run");
+
+  server().Control({{"release", {"127.0.0.3"}}});
+  ASSERT_TRUE(RunUntil([&] { return graph->state() != "Run"; }));
+  EXPECT_EQ(graph->state(), "Found");
+  EXPECT_EQ(graph->String("ip"), "127.0.0.3");
+  EXPECT_EQ(graph->Int("socketPort"), 7);
+  EXPECT_EQ(graph->action<ServerSearch>().allIPs, kHosts);
+
+  // The answers after the win change nothing.
+  server().Control({{"release", {"127.0.0.2", "127.0.0.4"}}});
+  ASSERT_TRUE(Settle(*graph));
+  Frames(2);
+  EXPECT_EQ(graph->state(), "Found");
+  EXPECT_EQ(graph->String("ip"), "127.0.0.3");
+  EXPECT_EQ(graph->action<ServerSearch>().urlsFailed, 0);
+  EXPECT_EQ(HeartbeatHosts().size(), kHosts.size()) << "no probe again";
 
   const nlohmann::json request = server().Requests()[0];
   EXPECT_EQ(request["path"], "/serverList");
@@ -232,10 +245,15 @@ TEST_F(DiscoveryTest, EveryCandidateFailingIsOneErrorAfterTheLast) {
   server().Control({{"heartbeats",
                      {{"127.0.0.2", 404},
                       {"127.0.0.3", "refuse"},
-                      {"127.0.0.4", {{"status", 500}, {"delay", 1.5}}}}},
+                      {"127.0.0.4", {{"status", 500}, {"hold", true}}}}},
                     {"serverList", {{"ips", kHosts}}}});
   LogCapture log;
   auto graph = ByPing();
+  // The held probe fails last, once the other two have.
+  ASSERT_TRUE(RunUntil([&] { return graph->action<ServerSearch>().urlsFailed == 2; }));
+  EXPECT_EQ(graph->state(), "Run");
+  EXPECT_EQ(log.Count(LogLevel::Error), 0u);
+  server().Control({{"release", {"127.0.0.4"}}});
   ASSERT_TRUE(Settle(*graph));
   EXPECT_EQ(graph->state(), "Failed");
   EXPECT_EQ(graph->action<ServerSearch>().urlsFailed, 3);
@@ -281,6 +299,33 @@ TEST_F(DiscoveryTest, AHttpDnsIsTheOnlyCandidateAndReachesTheGameClient) {
   ASSERT_TRUE(client->HTTPClient);
   EXPECT_EQ(client->HTTPClient->url, dns);
   EXPECT_EQ(client->ConnectedSocketDNS, "s");
+}
+
+// A listed host that names its own port is probed on it and wins without it: the game client
+// adds the port once (not "host:own:listed").
+TEST_F(DiscoveryTest, AHostWithItsOwnPortIsReachedOnItAndHandedOnWithItOnce) {
+  Environment("unused");
+  auto* client = engine::GameObject::Create("GameClient")->AddComponent<GameClient>();
+  const std::string own = "127.0.0.2:" + std::to_string(server().port());
+  // Nothing listens on the list's port 1: only the host with its own port can answer.
+  server().Control({{"serverList", {{"ips", {"127.0.0.3", own}}, {"httpPort", 1}}}});
+  auto graph = ByPing();
+  ASSERT_TRUE(Settle(*graph));
+  EXPECT_EQ(graph->state(), "Found");
+  EXPECT_EQ(graph->String("ip"), "127.0.0.2");
+  EXPECT_EQ(graph->Int("httpPort"), server().port());
+  EXPECT_EQ(HeartbeatHosts(), (std::vector<std::string>{"127.0.0.2"}));
+
+  OneActionGraph hand("Tovrin.Common.Actions.SetHttpClientIP",
+                      {{"serverIP", graph->String("ip")},
+                       {"httpPort", graph->Int("httpPort")},
+                       {"socketPort", graph->Int("socketPort")},
+                       {"httpDNS", ""},
+                       {"socketDNS", ""}},
+                      nlohmann::json::object());
+  Frames(1);
+  ASSERT_TRUE(client->HTTPClient);
+  EXPECT_EQ(client->HTTPClient->url, own);
 }
 
 TEST_F(DiscoveryTest, WithoutAListTheEnvironmentsHostsAreProbedOnItsHttpPort) {
@@ -344,7 +389,7 @@ TEST_F(DiscoveryTest, GetServerIPProbesTheEnvironmentsHosts) {
 
 TEST_F(DiscoveryTest, AnswersAfterTheStateWasLeftAreDropped) {
   Environment("127.0.0.2");
-  server().Control({{"heartbeats", {{"127.0.0.2", {{"status", 404}, {"delay", 0.3}}}}},
+  server().Control({{"heartbeats", {{"127.0.0.2", {{"status", 404}, {"hold", true}}}}},
                     {"serverList", {{"ips", {"127.0.0.2"}}}}});
   LogCapture log;
   // GetServerIP's probes run on after its state is left; their answers change nothing.
@@ -353,12 +398,14 @@ TEST_F(DiscoveryTest, AnswersAfterTheStateWasLeftAreDropped) {
   Frames(1);
   ASSERT_EQ(direct.action<ServerSearch>().pingCoroutines.size(), 1u);
   direct.fsm().Event("Found");
+  server().Control({{"release", {"127.0.0.2"}}});
   ASSERT_TRUE(RunUntil([&] { return direct.action<ServerSearch>().pingCoroutines[0].isDone(); }));
   Frames(2);
   EXPECT_EQ(direct.action<ServerSearch>().urlsFailed, 0);
   EXPECT_EQ(direct.String("error"), "");
 
   // GetServerIPByPing stops its probes when its state is left.
+  server().Control({{"heartbeats", {{"127.0.0.2", {{"status", 404}, {"hold", true}}}}}});
   auto graph = ByPing();
   ASSERT_TRUE(RunUntil([&] { return !graph->action<ServerSearch>().pingCoroutines.empty(); }));
   graph->fsm().Event("Found");

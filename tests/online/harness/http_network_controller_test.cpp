@@ -41,6 +41,42 @@ TEST_F(HttpNetworkControllerTest, AsksForTheStatusOnceAndLogsTheReply) {
   EXPECT_EQ(HttpNetworkController::Instance.get(), harness);
 }
 
+// Before its first frame the harness has no client: each request is one logged error, and
+// nothing is sent.
+TEST_F(HttpNetworkControllerTest, RequestsBeforeTheFirstFrameAreErrorsAndSendNothing) {
+  LogCapture log;
+  HttpNetworkController* harness = Place();
+  using com::tvk::game::model::request::RequestLogin;
+  using com::tvk::porrel::game::model::request::RequestClientAnalytics;
+  const RequestLogin login("GUEST", "guest-token", "sha1-of-token", "Android", "guest-token",
+                           "Unknown", {});
+  harness->_RequestServerStatus();
+  harness->_RequestLogin(login);
+  harness->_RequestMessage(RequestClientAnalytics("PLAY_ATTEMPT", "LEVEL_1", 1), "player", login);
+  EXPECT_EQ(log.Count("TestErrorHandler - errMessage: Error: HTTP client is not started!"), 3u);
+  // From the first frame on it works: the status request of its start.
+  ASSERT_TRUE(RunUntil([&] { return log.Contains("ResponseServerStatus: "); }));
+  EXPECT_EQ(server().Requests().size(), 1u);
+}
+
+// Only the status reply is logged: a login reply, any other reply and no reply pass quietly.
+TEST_F(HttpNetworkControllerTest, RepliesOtherThanTheStatusAreLeftAlone) {
+  HttpNetworkController* harness = nullptr;
+  {
+    LogCapture start;
+    harness = Place();
+    ASSERT_TRUE(RunUntil([&] { return start.Contains("ResponseServerStatus: "); }));
+  }
+  using namespace com::tvk::game::model::response;
+  LogCapture log;
+  harness->OnResponseMessage(nullptr, std::make_shared<ResponseLogin>("SUCCESS"));
+  harness->OnResponseMessage(nullptr, std::make_shared<ResponseUnauthorized>("ERR_UNAUTHORIZED"));
+  harness->OnResponseMessage(nullptr, nullptr);
+  EXPECT_TRUE(log.entries().empty());
+  harness->OnResponseMessage(nullptr, std::make_shared<ResponseServerStatus>("SUCCESS"));
+  EXPECT_EQ(log.Count("ResponseServerStatus: "), 1u);
+}
+
 TEST_F(HttpNetworkControllerTest, TheDevelopmentServerIsASettingOnLoopback) {
   auto* harness = engine::GameObject::Create("Harness")->AddComponent<HttpNetworkController>();
   EXPECT_EQ(harness->httpUrlDev, "http://127.0.0.1:9014");

@@ -110,6 +110,67 @@ TEST_F(ConfirmScreenTest, EveryWayOfClosingSendsOnCancelLastAndHidingSendsNothin
   log.Clear();
 }
 
+// As the start-up's "Update needed" dialog: its OK opens the store, and the graph comes back
+// to the state that opens the dialog, all inside the OK's own callback.
+TEST_F(ConfirmScreenTest, ADialogOpenedAgainFromItsOwnOkStaysWithItsNewOption) {
+  for (const char* button : {"[Ok btn]", "[Ok Other btn]"}) {
+    SCOPED_TRACE(button);
+    Restart();
+    engine::Fsm* fsm = RunGraph(R"({"start": "Outdated", "events": ["UPDATE", "CANCEL"],
+        "globalTransitions": [{"event": "CANCEL", "to": "Cancel"}],
+        "variables": [{"name": "title", "type": "String", "value": "Update needed"}],
+        "states": [
+          {"name": "Outdated", "actions": [{"type": "Tovrin.Common.UI.OpenNotificationScreen",
+             "fields": {"title": {"var": "title"}, "acceptLabel": "Update", "onAccept": "UPDATE",
+                        "showAcceptOtherBtn": true, "onAcceptOther": "UPDATE",
+                        "showCancelBtn": false, "onCancel": "CANCEL"}}],
+           "transitions": [{"event": "UPDATE", "to": "Store"}]},
+          {"name": "Store", "actions": [{"type": "OpenAppStore"}],
+           "transitions": [{"event": "FINISHED", "to": "Outdated"}]},
+          {"name": "Cancel", "actions": [{"type": "Tests.Hear", "fields": {"what": "cancel"}}]}]})");
+    Frames(2);
+    ShowFully();
+    NotificationScreenController* dialog = NotificationScreenController::Current();
+    ASSERT_NE(dialog, nullptr);
+    const engine::Ref<NotificationScreenController> first(dialog);
+    for (const char* title : {"Update still needed", "Update needed at last"}) {
+      fsm->Variables().GetFsmString("title")->SetValue(title);
+      const size_t opened = engine::Application::openedUrls().size();
+      EXPECT_TRUE(TapObject(Child(button)));
+      EXPECT_EQ(engine::Application::openedUrls().size(), opened + 2) << "the store opened";
+      Frames(60);
+      EXPECT_EQ(fsm->ActiveStateName(), "Outdated");
+      ASSERT_TRUE(first.IsAlive()) << "the dialog stays";
+      EXPECT_EQ(NotificationScreenController::Current(), dialog);
+      EXPECT_FALSE(dialog->closing());
+      EXPECT_EQ(dialog->state(), UIScreenState::Appeared);
+      EXPECT_EQ(TextOf(Child("[Title]")), title) << "with its new option";
+      EXPECT_EQ(heard, std::vector<std::string>{}) << "and no cancel";
+    }
+  }
+}
+
+// An OK whose graph state closes the dialog: the dialog closes once, with one closed event and
+// one cancel.
+TEST_F(ConfirmScreenTest, AnOkWhoseGraphClosesTheDialogClosesItOnce) {
+  for (const char* close : {"CLOSE", "CLOSE_NOW"}) {
+    SCOPED_TRACE(close);
+    Restart();
+    engine::Fsm* fsm = OpenFromGraph();
+    NotificationScreenController* dialog = NotificationScreenController::Current();
+    ASSERT_NE(dialog, nullptr);
+    int closed = 0;
+    dialog->onScreenClosedEvent.Add([&closed](UIToolKit::UIScreenController*) { ++closed; });
+    // The OK's own callback sends the close event while the graph hears the accept.
+    dialog->option.onAccept = [fsm, close] { fsm->Event(close); };
+    EXPECT_TRUE(TapObject(Child("[Ok btn]")));
+    Frames(60);
+    EXPECT_EQ(closed, 1);
+    EXPECT_EQ(heard, std::vector<std::string>{"cancel"});
+    EXPECT_EQ(NotificationScreenController::Current(), nullptr);
+  }
+}
+
 TEST_F(ConfirmScreenTest, TheOptionIsDrawnWithDefaultLabels) {
   Tovrin::Common::UI::NotificationScreenOption option;
   option.title = "Title";

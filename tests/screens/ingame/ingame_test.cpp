@@ -124,10 +124,31 @@ TEST_F(InGameScreensTest, ATapWithAUseLeftRunsThePowerUpThroughTheGameGraph) {
 
 TEST_F(InGameScreensTest, ClosedScreensHearNoMoreEvents) {
   StartGame({1500}, 1);
+  // The events the two screens follow, and how many handlers each has while they are open.
+  struct Followed {
+    const char* name;
+    size_t (*handlers)(Porrel::GameController*, Porrel::PowerUpController*);
+  };
+  const Followed followed[] = {
+      {"score", [](auto* g, auto*) { return g->SetScoreEvent.size(); }},
+      {"level", [](auto* g, auto*) { return g->SetLevelLobbyEvent.size(); }},
+      {"undo", [](auto*, auto* p) { return p->SetUndoPowerCountEvent.size(); }},
+      {"shuffle", [](auto*, auto* p) { return p->SetShufflePowerCountEvent.size(); }},
+      {"reserve", [](auto*, auto* p) { return p->SetReservePowerCountEvent.size(); }},
+  };
+  std::vector<size_t> open;
+  for (const Followed& f : followed) open.push_back(f.handlers(game, powerUps));
   Header::Current()->CloseImmediately();
   Footer::Current()->CloseImmediately();
   Frames(1);
   ASSERT_EQ(Header::Current(), nullptr);
+  ASSERT_EQ(Footer::Current(), nullptr);
+  for (size_t i = 0; i < std::size(followed); ++i) {
+    ASSERT_GE(open[i], 1u) << followed[i].name << ": followed while open";
+    EXPECT_EQ(followed[i].handlers(game, powerUps), open[i] - 1)
+        << followed[i].name << ": the closed screen's handler is gone";
+  }
+  // Under AddressSanitizer a handler left behind would reach freed memory here.
   game->AddScore(10);
   game->SetLevelLobbyEvent.Raise(2);
   powerUps->SetUndoPowerCountEvent.Raise(0);

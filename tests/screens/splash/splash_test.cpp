@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <limits>
 #include <string>
 #include <vector>
@@ -117,18 +118,51 @@ TEST_F(SplashScreenTest, TheMessageActionDrawsAtTheNextSlowUpdateOrEveryFrame) {
   }
 }
 
+// The every-frame form follows its variables frame by frame, drawn at once, and never ends;
+// as the start-up's download step uses it for the download's progress.
+TEST_F(SplashScreenTest, TheEveryFrameSliderFollowsItsPercentageInEachFrame) {
+  SplashScreenController* splash = Open("Downloading");
+  Frames(3);  // just after a slow update
+  engine::Fsm* fsm = RunGraph(R"({"start": "Set", "variables": [
+      {"name": "p", "type": "Float"}, {"name": "show", "type": "Bool", "value": true}],
+    "states": [{"name": "Set", "actions": [{"type": "Tovrin.Vesko.UI.SetSplashScreenSlider",
+       "fields": {"showSlider": {"var": "show"}, "sliderPercentage": {"var": "p"},
+                  "everyFrame": true}}]}]})");
+  engine::FsmFloat* p = fsm->Variables().GetFsmFloat("p");
+  for (const float given : {0.1f, 0.6f, 1.7f, 0.3f}) {
+    SCOPED_TRACE(given);
+    p->SetValue(given);
+    Frames(1);
+    EXPECT_FLOAT_EQ(splash->option.sliderPercentage, std::min(given, 1.0f));
+    EXPECT_FLOAT_EQ(Slider()->value(), std::min(given, 1.0f)) << "drawn in the same frame";
+    EXPECT_TRUE((*splash)["[Slider]"]->activeSelf());
+  }
+  fsm->Variables().GetFsmBool("show")->SetValue(false);
+  Frames(1);
+  EXPECT_FALSE((*splash)["[Slider]"]->activeSelf());
+  EXPECT_EQ(fsm->ActiveStateName(), "Set");
+  EXPECT_FALSE(fsm->GetState("Set")->Actions().at(0)->Finished()) << "it never ends by itself";
+}
+
 TEST_F(SplashScreenTest, AnOpenOfTheLiveSplashRedrawsTheMessageButNotTheSlider) {
   SplashScreenController* splash = Open("Checking server");
-  Frames(60);
+  Frames(60, 0.02f);  // 1.2 s: the count went from 1 to 2 at 0.8 s
   const int dots = splash->dotCount;
+  ASSERT_EQ(dots, 2);
   SplashScreenController::Open({"Downloading", true, 0.5f});
   EXPECT_EQ(SplashScreenController::Current(), splash);
-  EXPECT_EQ(Label(), "Downloading" + std::string(static_cast<size_t>(dots), '.'));
+  EXPECT_EQ(Label(), "Downloading..") << "the running count, at once";
   EXPECT_FALSE((*splash)["[Slider]"]->activeSelf()) << "the slider waits";
-  Frames(30);
+  Frames(15, 0.02f);  // 1.5 s: a slow update has passed
   EXPECT_TRUE((*splash)["[Slider]"]->activeSelf());
   EXPECT_FLOAT_EQ(Slider()->value(), 0.5f);
-  EXPECT_GE(splash->dotCount, 0);
+  // The dots keep counting on from where they were: 3 at 1.6 s, none at 2.4 s.
+  Frames(10, 0.02f);
+  EXPECT_EQ(splash->dotCount, 3) << "not started again by the open";
+  Frames(40, 0.02f);
+  EXPECT_EQ(splash->dotCount, 0);
+  Frames(20, 0.02f);  // past the next slow update
+  EXPECT_EQ(Label(), "Downloading");
 }
 
 TEST_F(SplashScreenTest, AtItsFirstFrameTheInputMovesIntoTheActiveScene) {

@@ -33,6 +33,8 @@ class RecordingScreen : public UIScreenController {
  public:
   bool fade = false;
   bool group = false;
+  bool groupOnChild = false;  // the group sits on a child object, which goes first
+  std::shared_ptr<int> hooks = std::make_shared<int>(0);  // hook calls, also outliving it
   // Outlives the screen, so that the events of its last frame can be read.
   std::shared_ptr<Events> events = std::make_shared<Events>();
 
@@ -61,13 +63,19 @@ class RecordingScreen : public UIScreenController {
     return Fade(1);
   }
   std::shared_ptr<engine::Sequence> GenerateClosingSequence() override { return Fade(0); }
+  void OnScreenAppeared() override { ++*hooks; }
+  void OnScreenDisappearing() override { ++*hooks; }
+  void OnScreenDisappeared() override { ++*hooks; }
+  void OnScreenClosed() override { ++*hooks; }
   ScreenTransitionGroup* GenerateOpenningTransition() override { return Group(); }
   ScreenTransitionGroup* GenerateClosingTransition() override { return Group(); }
 
  private:
   ScreenTransitionGroup* Group() {
-    if (!group) return nullptr;
-    auto* g = gameObject()->AddComponent<ScreenTransitionGroup>();
+    if (!group && !groupOnChild) return nullptr;
+    GameObject* holder = gameObject();
+    if (groupOnChild) holder = GameObject::Create("Group Holder", gameObject());
+    auto* g = holder->AddComponent<ScreenTransitionGroup>();
     g->Duration = 0.3f;
     g->Add(gameObject()->AddComponent<UIToolKit::ZoomInTransition>());
     return g;
@@ -319,6 +327,32 @@ TEST_F(ScreenControllerTest, AScreenFromALoadedTemplateGivesItBackOnceWhenItGoes
   EXPECT_EQ(log.Count(engine::LogLevel::Error), 0u);
 }
 
+TEST_F(ScreenControllerTest, AScreenFromABundleIsTheTemplateItHoldsUnderThatName) {
+  LogCapture log;
+  ASSERT_TRUE(engine::Content::Initialize(porrel::testing::SourceDir() / "tests/fixtures/screens"));
+  auto* screen =
+      UIScreenController::CreateScreenFromBundle<RecordingScreen>("screens", "Test Screen");
+  ASSERT_NE(screen, nullptr);
+  EXPECT_NE((*screen)["[Play Btn]"], nullptr);
+  EXPECT_EQ(log.Count(engine::LogLevel::Error), 0u);
+
+  // Another bundle, something that is no template, nothing of that name.
+  for (const auto& [bundle, name] : std::vector<std::pair<std::string, std::string>>{
+           {"elsewhere", "Test Screen"}, {"screens", "Screen Flow"}, {"screens", "Nothing"}}) {
+    EXPECT_EQ(UIScreenController::CreateScreenFromBundle<RecordingScreen>(bundle, name), nullptr);
+    EXPECT_EQ(log.Count("Cannot find screen prefab at " + name + " inside bundle " + bundle), 1u);
+  }
+  // The screen holds its template while it lives, and gives it back when it goes.
+  auto probe = engine::Content::LoadAssetAsync<GameObject>("Test Screen");
+  engine::Ref<GameObject> loaded = probe.WaitForCompletion();
+  engine::Content::Release(probe);
+  Frames(1);
+  EXPECT_TRUE(loaded) << "held while the screen lives";
+  screen->Close(true);
+  Frames(1);
+  EXPECT_FALSE(loaded) << "given back with the screen";
+}
+
 class AbstractScreen : public UIScreenController {
   virtual void Draw() = 0;
 };
@@ -340,17 +374,42 @@ TEST_F(ScreenControllerTest, FactoriesRefuseFailedLoadsAbstractTypesAndMissingRe
 }
 
 TEST_F(ScreenControllerTest, ADestroyedScreenGetsNoCallbackFromItsAnimation) {
-  for (bool group : {false, true}) {
-    SCOPED_TRACE(group ? "group" : "sequence");
+  enum class Animation { Sequence, Group, GroupOnAChild };
+  struct Case {
+    const char* name;
+    Animation animation;
+    bool closing;  // destroyed while its closing runs, else while it opens
+  };
+  const Case cases[] = {
+      {"sequence", Animation::Sequence, false},
+      {"group", Animation::Group, false},
+      {"group on a child", Animation::GroupOnAChild, false},
+      {"group on a child, closing", Animation::GroupOnAChild, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
     engine::Engine::Reset();
-    RecordingScreen* screen = MakeScreen("Going", !group);
-    screen->group = group;
+    RecordingScreen* screen = MakeScreen("Going", c.animation == Animation::Sequence);
+    screen->group = c.animation == Animation::Group;
+    screen->groupOnChild = c.animation == Animation::GroupOnAChild;
     Frames(1, 0.1f);
     ASSERT_EQ(screen->state(), UIScreenState::Appearing);
+    Events expected{"appearing"};
+    if (c.closing) {
+      Frames(5, 0.1f);
+      screen->Close();
+      expected = {"appearing", "appeared", "disappearing"};
+    }
     std::shared_ptr<Events> events = screen->events;
-    engine::Destroy(screen->gameObject());  // mid-animation, without closing
-    Frames(10, 0.1f);  // under AddressSanitizer a late completion would reach freed memory
-    EXPECT_EQ(*events, Events{"appearing"});
+    const std::shared_ptr<int> hooks = screen->hooks;
+    const int hooksBefore = *hooks;
+    // Mid-animation, as in a scene unload; the group's end would move the screen on.
+    engine::Destroy(screen->gameObject());
+    Frames(1, 0.1f);  // under AddressSanitizer a late completion would reach freed memory
+    EXPECT_EQ(*events, expected);
+    Frames(10, 0.1f);
+    EXPECT_EQ(*events, expected);
+    EXPECT_EQ(*hooks, hooksBefore) << "nor any hook";
   }
 }
 
@@ -378,6 +437,30 @@ TEST_F(ScreenControllerTest, AHandlerThatClosesTheScreenAtOnceEndsTheHideItInter
   EXPECT_EQ(engine::Tweens::activeCount(), 0u) << "no fade-out for a screen closed already";
   Frames(10, 0.1f);
   EXPECT_EQ(*events, (Events{"disappearing", "disappeared", "closed"}));
+}
+
+}  // namespace
+
+namespace {
+
+// Closing happens once, however many paths ask for it: a second close, at once or not, of a
+// screen that closed already raises nothing.
+TEST_F(ScreenControllerTest, ASecondCloseOfAClosedScreenRaisesNothing) {
+  for (const bool secondImmediately : {false, true}) {
+    SCOPED_TRACE(secondImmediately);
+    engine::Engine::Reset();
+    RecordingScreen* screen = MakeScreen("Dialog", true);
+    Frames(7, 0.1f);
+    std::shared_ptr<Events> events = screen->events;
+    const std::shared_ptr<int> hooks = screen->hooks;
+    events->clear();
+    screen->CloseImmediately();
+    const int hooksAfterClose = *hooks;
+    screen->Close(secondImmediately);
+    Frames(10, 0.1f);
+    EXPECT_EQ(*events, (Events{"disappearing", "disappeared", "closed"}));
+    EXPECT_EQ(*hooks, hooksAfterClose);
+  }
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "engine/core/engine.h"
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
+#include "engine/core/scene.h"
 #include "engine/ui/canvas.h"
 #include "tests/support/engine_fixture.h"
 #include "ui_toolkit/screens/ui_screen_controller.h"
@@ -95,6 +96,26 @@ TEST_F(ScreenStackTest, ScreensRegisterWhenTheyWakeAndLeaveWhenDestroyed) {
   Frames(1);
   EXPECT_EQ(UIScreenStack::current->Count(), 1u);
   EXPECT_EQ(UIScreenStack::Top(), back);
+}
+
+// The old scene's stack still answers until the frame ends; a screen that wakes in the frame
+// of the load must not join it and go with it.
+TEST_F(ScreenStackTest, AScreenWakingInTheFrameOfASceneLoadJoinsANewStackAndStays) {
+  MakeScreen(1);
+  const engine::Ref<UIScreenStack> old = UIScreenStack::current;
+  ASSERT_TRUE(old);
+  engine::Ref<PlainScreen> next;
+  engine::SceneManager::RegisterScene("Next Scene",
+                                      [&next](engine::Scene&) { next = MakeScreen(2); });
+  ASSERT_TRUE(engine::SceneManager::LoadScene("Next Scene"));
+  ASSERT_TRUE(next.IsAlive());
+  EXPECT_NE(UIScreenStack::current.get(), old.get());
+  Frames(1);
+  EXPECT_FALSE(old) << "the old stack went with its scene";
+  ASSERT_TRUE(next) << "the new screen stays";
+  EXPECT_EQ(UIScreenStack::Top(), next.get());
+  EXPECT_EQ(UIScreenStack::current->Count(), 1u);
+  EXPECT_EQ(UIScreenStack::current->gameObject()->scene()->name(), "Next Scene");
 }
 
 TEST_F(ScreenStackTest, PopTakesTheFrontScreenAndLeavesTheOthersInOrder) {
