@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -61,21 +62,35 @@ std::optional<float> Number(std::string_view text) {
   return value;
 }
 
-// The text a player reads on the graphic, tags taken out; empty for any other graphic.
-std::string ShownText(engine::Graphic& graphic) {
-  if (auto* plain = dynamic_cast<engine::Text*>(&graphic)) return plain->text();
+// The text a player reads on the graphic, tags taken out, and the rectangle around its visible
+// characters in its object's space; empty for any other graphic.
+struct ShownText {
+  std::string text;
+  engine::Rect bounds;
+};
+
+ShownText TextOf(engine::Graphic& graphic) {
+  const engine::RectTransform* rect = graphic.gameObject()->rectTransform();
+  const engine::Rect area = rect ? rect->rect() : engine::Rect{};
+  engine::TextInfo info;
+  ShownText shown;
+  if (auto* plain = dynamic_cast<engine::Text*>(&graphic)) {
+    shown.bounds =
+        engine::LayOutText(plain->text(), plain->font(), static_cast<float>(plain->fontSize()),
+                           area, plain->alignment(), {}, false, info);
+    shown.text = plain->text();
+    return shown;
+  }
   auto* rich = dynamic_cast<engine::TextRenderer*>(&graphic);
   if (!rich) return {};
   // Laid out afresh: a text changed in this frame has not been laid out by the layout phase.
-  engine::TextInfo info;
-  const engine::RectTransform* rect = graphic.gameObject()->rectTransform();
   const engine::FontAsset* font = rich->font();
-  engine::LayOutText(rich->text(), font ? font->sourceFontFile() : nullptr, rich->fontSize(),
-                     rect ? rect->rect() : engine::Rect{}, rich->alignment(),
-                     engine::Color32::From(rich->color()), true, info);
-  std::string shown;
+  shown.bounds =
+      engine::LayOutText(rich->text(), font ? font->sourceFontFile() : nullptr, rich->fontSize(),
+                         area, rich->alignment(), engine::Color32::From(rich->color()), true, info,
+                         rich->enableWordWrapping());
   for (const engine::TextCharacterInfo& character : info.characterInfo)
-    engine::AppendUtf8(shown, character.character);
+    engine::AppendUtf8(shown.text, character.character);
   return shown;
 }
 
@@ -87,8 +102,16 @@ bool SeenOrTappable(engine::Graphic& graphic) {
   if (!(area.width > 0 && area.height > 0)) return false;
   const bool tappable = graphic.raycastTarget() && canvas->raycasterCount() > 0;
   const bool drawn = graphic.combinedAlpha() > 0 &&
-                     (dynamic_cast<engine::Image*>(&graphic) || !ShownText(graphic).empty());
+                     (dynamic_cast<engine::Image*>(&graphic) || !TextOf(graphic).text.empty());
   return drawn || (tappable && engine::CanvasGroup::GroupsBlockRaycasts(graphic.gameObject()));
+}
+
+// "#RRGGBBAA", each channel rounded to 8 bits.
+std::string ColorText(const engine::Color& c) {
+  const engine::Color32 c32 = engine::Color32::From(c);
+  char hex[10];
+  std::snprintf(hex, sizeof hex, "#%02X%02X%02X%02X", c32.r, c32.g, c32.b, c32.a);
+  return hex;
 }
 
 struct Shown {
@@ -96,16 +119,22 @@ struct Shown {
   int sortingOrder;
 };
 
+// The screen rectangle around four corners: left, bottom, right, top.
+std::array<float, 4> ScreenBox(const engine::Vector3 (&corners)[4]) {
+  std::array<float, 4> box = {corners[0].x, corners[0].y, corners[0].x, corners[0].y};
+  for (const engine::Vector3& c : corners) {
+    box[0] = std::min(box[0], c.x);
+    box[1] = std::min(box[1], c.y);
+    box[2] = std::max(box[2], c.x);
+    box[3] = std::max(box[3], c.y);
+  }
+  return box;
+}
+
 Json Describe(engine::GameObject& object) {
   engine::Vector3 corners[4];
   object.rectTransform()->GetWorldCorners(corners);
-  float left = corners[0].x, right = left, bottom = corners[0].y, top = bottom;
-  for (const engine::Vector3& c : corners) {
-    left = std::min(left, c.x);
-    right = std::max(right, c.x);
-    bottom = std::min(bottom, c.y);
-    top = std::max(top, c.y);
-  }
+  const auto [left, bottom, right, top] = ScreenBox(corners);
   engine::Button* button = nullptr;
   object.ForEachComponent<engine::Button>([&](engine::Button* b) {
     if (!button && b->enabled()) button = b;
@@ -115,17 +144,29 @@ Json Describe(engine::GameObject& object) {
       {"x", (left + right) / 2},       {"y", (bottom + top) / 2},
       {"width", right - left},         {"height", top - bottom},
       {"button", button != nullptr},   {"interactable", button && button->IsInteractable()}};
-  std::string sprite, text;
+  std::string sprite;
+  ShownText text;
   std::optional<float> alpha;
+  engine::Color textColor;
   object.ForEachComponent<engine::Graphic>([&](engine::Graphic* g) {
     if (!g->enabled()) return;
     if (!alpha) alpha = g->combinedAlpha();
     if (auto* image = dynamic_cast<engine::Image*>(g); image && image->sprite() && sprite.empty())
       sprite = image->sprite()->name();
-    if (text.empty()) text = ShownText(*g);
+    if (text.text.empty() && !(text = TextOf(*g)).text.empty()) textColor = g->color();
   });
   if (!sprite.empty()) json["sprite"] = sprite;
-  if (!text.empty()) json["text"] = text;
+  if (!text.text.empty()) {
+    json["text"] = text.text;
+    json["color"] = ColorText(textColor);
+    const engine::Rect& b = text.bounds;
+    const engine::Transform* t = object.transform();
+    const engine::Vector3 ink[4] = {
+        t->TransformPoint({b.xMin(), b.yMin(), 0}), t->TransformPoint({b.xMin(), b.yMax(), 0}),
+        t->TransformPoint({b.xMax(), b.yMax(), 0}), t->TransformPoint({b.xMax(), b.yMin(), 0})};
+    const auto [inkLeft, inkBottom, inkRight, inkTop] = ScreenBox(ink);
+    json["textBounds"] = {inkLeft, inkBottom, inkRight - inkLeft, inkTop - inkBottom};
+  }
   // Thousandths: a fade is seen as it goes, and a shown object reads exactly 1 or leaves it out.
   if (alpha && *alpha < 1) json["alpha"] = std::round(*alpha * 1000) / 1000;
   return json;

@@ -10,7 +10,8 @@
 // much input is queued.
 //
 //   objects          {"frame":N,"scene":S,"objects":[{"path","name","x","y","width",
-//                    "height","button","interactable"[,"sprite"][,"text"][,"alpha"]}, ...]}
+//                    "height","button","interactable"[,"sprite"][,"text","color",
+//                    "textBounds"][,"alpha"]}, ...]}
 //   tap X Y          {"frame":N,"tapped":"<path>"|null}
 //   screenshot FILE  {"frame":N,"screenshot":"FILE"} once the next frame shown is written
 //   quit             {"frame":N,"quit":true}

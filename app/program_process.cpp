@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <stdexcept>
 #include <string_view>
 #include <utility>
 
@@ -57,6 +58,38 @@ pid_t StartProgram(const std::string& program, const std::vector<std::string>& a
   const int rc = posix_spawnp(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
   return rc == 0 ? pid : -1;
+}
+
+VirtualDisplay::VirtualDisplay(int width, int height) {
+  int said[2];
+  if (::pipe2(said, O_CLOEXEC) != 0) throw std::runtime_error("no pipe for Xvfb");
+  ProgramStreams streams;
+  streams.output = said[1];
+  // It writes the display's number on its standard output once it takes connections.
+  pid_ = StartProgram("Xvfb",
+                      {"-displayfd", "1", "-nolisten", "tcp", "-screen", "0",
+                       std::to_string(width) + "x" + std::to_string(height) + "x24"},
+                      streams, {});
+  ::close(said[1]);
+  std::string number;
+  pollfd ready{said[0], POLLIN, 0};
+  char c = 0;
+  while (pid_ > 0 && ::poll(&ready, 1, 20'000) == 1 && ::read(said[0], &c, 1) == 1 && c != '\n')
+    number.push_back(c);
+  ::close(said[0]);
+  if (number.empty() || number.find_first_not_of("0123456789") != std::string::npos) {
+    if (pid_ > 0) {
+      ::kill(pid_, SIGTERM);
+      ::waitpid(pid_, nullptr, 0);
+    }
+    throw std::runtime_error("Xvfb did not start (xvfb is the Debian package)");
+  }
+  name_ = ":" + number;
+}
+
+VirtualDisplay::~VirtualDisplay() {
+  ::kill(pid_, SIGTERM);
+  ::waitpid(pid_, nullptr, 0);
 }
 
 ControlChannel ControlChannel::Start(const std::string& program, std::vector<std::string> args,

@@ -25,6 +25,25 @@ struct ProgramStreams {
 pid_t StartProgram(const std::string& program, const std::vector<std::string>& args,
                    const ProgramStreams& streams, const std::vector<std::string>& environment);
 
+// An X display of a given size for a started program: an Xvfb server of its own, which picks a
+// free display number itself and says which (so that two of them never race for one), ended
+// when this goes. Throws std::runtime_error when it does not come up within 20 seconds.
+class VirtualDisplay {
+ public:
+  VirtualDisplay(int width, int height);
+  ~VirtualDisplay();
+  VirtualDisplay(const VirtualDisplay&) = delete;
+  VirtualDisplay& operator=(const VirtualDisplay&) = delete;
+
+  // ":N", for DISPLAY.
+  const std::string& name() const { return name_; }
+  pid_t pid() const { return pid_; }
+
+ private:
+  pid_t pid_ = -1;
+  std::string name_;
+};
+
 // The other end of --control: commands go to the program's standard input, and each answer
 // line comes back from its standard output, through pipes of the caller's.
 class ControlChannel {

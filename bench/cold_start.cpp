@@ -1,9 +1,10 @@
-// Starting the program, headless, against the local game server on loopback: process start to
-// its first frame, and the cold start from process start to the home screen's first frame, with
-// the guest login tapped as soon as the login screen takes it. Beside the cold start, the time
-// the server itself took to answer the status and login requests of that start. And the
-// first_frame program's whole run, beside its bare process start; the program's own headless
-// run of one frame, beside a bare hello program.
+// Starting the program against the local game server on loopback: process start to its first
+// frame, headless, and the cold start from process start to the home screen's first frame, with
+// the guest login tapped once as soon as the login screen takes it, headless and in the window
+// (on an X display of its own). Beside the cold start, the time the server itself took to answer
+// the status and login requests of that start. And the first_frame program's whole run, beside
+// its bare process start; the program's own headless run of one frame, beside a bare hello
+// program.
 #include <benchmark/benchmark.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -25,6 +26,7 @@ using Clock = std::chrono::steady_clock;
 using porrel::bench::Ask;
 using porrel::bench::LocalServer;
 using porrel::bench::Shown;
+using porrel::bench::VirtualDisplay;
 
 // The data folder of one start, made empty: a first start, with no settings kept.
 fs::path FreshDataFolder() {
@@ -35,11 +37,18 @@ fs::path FreshDataFolder() {
   return data;
 }
 
-ControlChannel StartHeadless(const LocalServer& server, const fs::path& data) {
-  return ControlChannel::Start(
-      PORREL_PROGRAM,
-      {"--headless", "--server", server.url(), "--settings", (data / "settings.json").string()},
-      data / "stderr.txt", {"XDG_DATA_HOME=" + data.string(), "SDL_AUDIODRIVER=dummy"});
+// The program against the server, headless, or in the window on the display given.
+ControlChannel StartProgram(const LocalServer& server, const fs::path& data,
+                            const std::optional<std::string>& display = std::nullopt) {
+  std::vector<std::string> args = {"--server", server.url(), "--settings",
+                                   (data / "settings.json").string()};
+  std::vector<std::string> environment = {"XDG_DATA_HOME=" + data.string(),
+                                          "SDL_AUDIODRIVER=dummy"};
+  if (display)
+    environment.push_back("DISPLAY=" + *display);
+  else
+    args.insert(args.begin(), "--headless");
+  return ControlChannel::Start(PORREL_PROGRAM, args, data / "stderr.txt", environment);
 }
 
 void Quit(ControlChannel& program) {
@@ -53,7 +62,7 @@ void BM_FirstFrame(benchmark::State& state) {
   for (auto _ : state) {
     const fs::path data = FreshDataFolder();
     const Clock::time_point started = Clock::now();
-    ControlChannel program = StartHeadless(server, data);
+    ControlChannel program = StartProgram(server, data);
     Ask(program, "objects");
     state.SetIterationTime(std::chrono::duration<double>(Clock::now() - started).count());
     Quit(program);
@@ -62,21 +71,26 @@ void BM_FirstFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_FirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 
-void BM_ColdStartToHome(benchmark::State& state) {
+// Process start to the first answer that lists the home screen; the guest button is tapped once,
+// as soon as the login screen takes taps.
+void ColdStartToHome(benchmark::State& state, const std::optional<std::string>& display) {
   LocalServer server;
   double statusMs = 0, loginMs = 0;
   for (auto _ : state) {
     const fs::path data = FreshDataFolder();
     server.Exchange("/_control", R"({"clearRequests": true})");
     const Clock::time_point started = Clock::now();
-    ControlChannel program = StartHeadless(server, data);
+    ControlChannel program = StartProgram(server, data, display);
     std::optional<Clock::time_point> home;
+    bool tapped = false;
     while (!home) {
       const Json objects = Ask(program, "objects");
       if (Shown(objects, "Home Screen/", false)) {
         home = Clock::now();
-      } else if (const Json* guest = Shown(objects, "Login Screen/[Guest Login Btn]", true)) {
+      } else if (const Json* guest = Shown(objects, "Login Screen/[Guest Login Btn]", true);
+                 guest && !tapped) {
         Ask(program, "tap " + (*guest)["x"].dump() + " " + (*guest)["y"].dump());
+        tapped = true;
       }
     }
     state.SetIterationTime(std::chrono::duration<double>(*home - started).count());
@@ -92,7 +106,26 @@ void BM_ColdStartToHome(benchmark::State& state) {
   state.counters["server_status_ms"] = statusMs / runs;
   state.counters["server_login_ms"] = loginMs / runs;
 }
-BENCHMARK(BM_ColdStartToHome)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+
+void BM_ColdStartToHome(benchmark::State& state) { ColdStartToHome(state, std::nullopt); }
+// The same in the window, on a virtual display started once for all the runs.
+void BM_ColdStartToHomeInWindow(benchmark::State& state) {
+  static VirtualDisplay display(1080, 1920);
+  ColdStartToHome(state, display.name());
+}
+// Each repetition is one start; the median of 10 is the figure.
+BENCHMARK(BM_ColdStartToHome)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(10)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_ColdStartToHomeInWindow)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(10)
+    ->ReportAggregatesOnly(true);
 
 // One run of a program from its start to its exit. Each repetition is one run; the median of
 // 20 is the figure.

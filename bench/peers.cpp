@@ -95,34 +95,6 @@ std::string LocalServer::Exchange(const std::string& path, const std::string& po
   return body;
 }
 
-VirtualDisplay::VirtualDisplay(int width, int height) {
-  int output[2];
-  if (::pipe2(output, O_CLOEXEC) != 0) throw std::runtime_error("no pipe for Xvfb");
-  app::ProgramStreams streams;
-  streams.output = output[1];
-  // It writes the display's number on its standard output once it takes connections.
-  pid_ = app::StartProgram("Xvfb",
-                           {"-displayfd", "1", "-nolisten", "tcp", "-screen", "0",
-                            std::to_string(width) + "x" + std::to_string(height) + "x24"},
-                           streams, {});
-  ::close(output[1]);
-  const std::string said = ReadLine(output[0]);
-  ::close(output[0]);
-  if (pid_ <= 0 || said.empty() || said[0] < '0' || said[0] > '9') {
-    if (pid_ > 0) {
-      ::kill(pid_, SIGTERM);
-      ::waitpid(pid_, nullptr, 0);
-    }
-    throw std::runtime_error("Xvfb did not start (xvfb is the Debian package)");
-  }
-  name_ = ":" + std::to_string(std::stoi(said));
-}
-
-VirtualDisplay::~VirtualDisplay() {
-  ::kill(pid_, SIGTERM);
-  ::waitpid(pid_, nullptr, 0);
-}
-
 double CpuSeconds(pid_t pid) {
   // Each thread's time on a CPU, in nanoseconds, is the first number of its schedstat.
   const std::string tasks = "/proc/" + std::to_string(pid) + "/task";

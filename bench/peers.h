@@ -42,23 +42,8 @@ class LocalServer {
   std::string url_;
 };
 
-// Xvfb on a display number that it chooses free, with one screen of that size; ended with
-// this. Throws when it does not start.
-class VirtualDisplay {
- public:
-  VirtualDisplay(int width, int height);
-  ~VirtualDisplay();
-  VirtualDisplay(const VirtualDisplay&) = delete;
-  VirtualDisplay& operator=(const VirtualDisplay&) = delete;
-
-  // ":N", for DISPLAY.
-  const std::string& name() const { return name_; }
-  pid_t pid() const { return pid_; }
-
- private:
-  pid_t pid_ = -1;
-  std::string name_;
-};
+// Xvfb on a display number that it chooses free, with one screen of that size.
+using app::VirtualDisplay;
 
 // The CPU time that a process and all its threads have had so far, in seconds.
 double CpuSeconds(pid_t pid);

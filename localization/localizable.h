@@ -75,8 +75,8 @@ class Localizable {
   static std::string ReplaceParameters(std::string value, const std::vector<Parameter>& parameters);
 
   // Loads every data asset of the label; localizers among them register themselves as they are
-  // enabled. The end is told by OnAllLocalizablesLoaded or OnLocalizablesError, in a later
-  // frame. The load is held for the life of the process.
+  // enabled. The end is told by OnAllLocalizablesLoaded or OnLocalizablesError, later, never
+  // inside this call. The load is held for the life of the process.
   static void RegisterAllLocalizables(std::string_view label);
   // The label of the last RegisterAllLocalizables.
   static const std::string& assetLabel();

@@ -79,12 +79,10 @@ void DeliverFinishedLoads() {
   for (const auto& load : due) Deliver(load);
 }
 
-// Beside the network's own completions, so that a download checked in a frame completes its
-// load in that frame.
+// In the dispatch phase, after the network's own completions, so that a download checked in a
+// frame completes its load in that frame.
 [[maybe_unused]] const bool fileLoadsDelivered =
-    (engine::Engine::AddPhaseHook(engine::Phase::Dispatch, engine::PhaseHookOrder::kNetwork,
-                                  &DeliverFinishedLoads),
-     true);
+    (engine::Engine::AddPhaseHook(engine::Phase::Dispatch, &DeliverFinishedLoads), true);
 ENGINE_STATIC_RESET([] { PendingLoads().clear(); });
 
 // A file of its own for each download, so that two downloads, or two programs, never write

@@ -254,7 +254,7 @@ void AcquireAsset(const std::string& address, bool deferStart, Done done) {
         StartAsset(address);
       } else if (r->state == St::Idle) {
         r->state = St::Queued;
-        RunNextFrame(UnlessReset([address, serial = r->serial] {
+        RunInDispatch(UnlessReset([address, serial = r->serial] {
           AssetRecord* queued = AssetRecordOf(address);
           if (queued && queued->serial == serial && queued->state == St::Queued)
             StartAsset(address);

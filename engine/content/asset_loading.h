@@ -16,7 +16,7 @@ bool SplitSubAsset(std::string_view address, std::string& atlas, std::string& sp
 // The catalog type of an address, or why there is none.
 std::optional<std::string> CatalogTypeOf(std::string_view address, std::string& why);
 // Counts one more holder of the asset; `done` answers once it is loaded or has failed. A
-// deferred start waits for the next frame (or a wait on the load).
+// deferred start waits for the next content dispatch (or a wait on the load).
 void AcquireAsset(const std::string& address, bool deferStart, Done done);
 // Gives one holder's count back; the last unloads the asset.
 void ReleaseAsset(const std::string& address);

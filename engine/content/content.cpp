@@ -34,7 +34,7 @@ OperationPtr FailLater(OperationPtr op, std::string message) {
       o->Finish(AsyncOperationStatus::Failed, message);
   };
   op->wait = finish;
-  RunNextFrame(finish);
+  RunInDispatch(finish);
   return op;
 }
 
@@ -63,7 +63,7 @@ void EndStart(const OperationPtr& op, Claimed& c, const std::function<void()>& f
   c.starting = false;
   if (c.claims.waiting > 0) return;
   op->wait = finish;
-  RunNextFrame(finish);
+  RunInDispatch(finish);
 }
 
 // One operation over assets: done when every one is.
@@ -139,7 +139,7 @@ struct Download {
   bool started = false;
 };
 
-void SweepDestroyed() {
+void ReleaseDestroyedCopies() {
   auto& s = GlobalContent();
   std::vector<AsyncOperationHandle<>> freed;
   for (auto& t : s.instances)
@@ -195,9 +195,7 @@ void ResetContent() {
   s.providers.push_back(std::make_unique<LocalBundleProvider>());
 }
 
-[[maybe_unused]] const bool hooked = [] {
-  Engine::AddPhaseHook(Phase::Dispatch, PhaseHookOrder::kContent, RunDeferred);
-  Engine::AddPhaseHook(Phase::Destroy, PhaseHookOrder::kContent, SweepDestroyed);
+[[maybe_unused]] const bool sceneSourceSet = [] {
   SceneManager::SetSceneSource(BuildSceneFromContent);
   return true;
 }();
@@ -242,6 +240,13 @@ bool Content::Initialize(std::filesystem::path contentRoot, std::filesystem::pat
   s.cacheRoot =
       cacheRoot.empty() ? Application::persistentDataPath() / "ContentCache" : std::move(cacheRoot);
   return true;
+}
+
+void Content::Dispatch() { RunDeferred(); }
+
+void Content::SweepDestroyed() {
+  ReleaseDestroyedCopies();
+  SweepDataAssetCopies();
 }
 
 bool Content::IsInitialized() { return GlobalContent().catalog.has_value(); }
@@ -366,7 +371,7 @@ AsyncOperationHandle<int64_t> Content::GetDownloadSizeAsync(std::vector<std::str
     o->Finish(AsyncOperationStatus::Succeeded);
   });
   op->wait = measure;
-  RunNextFrame(measure);
+  RunInDispatch(measure);
   return AsyncOperationHandle<int64_t>(op);
 }
 
@@ -439,7 +444,7 @@ AsyncOperationHandle<> Content::DownloadDependenciesAsync(std::vector<std::strin
     start();
     EndStart(op, d->held, finish);
   } else {
-    RunNextFrame(start);
+    RunInDispatch(start);
   }
   return AsyncOperationHandle<>(op);
 }
@@ -482,7 +487,7 @@ AsyncOperationHandle<SceneInstance> Content::LoadSceneAsync(std::string_view nam
     o->Finish(AsyncOperationStatus::Succeeded);
   };
   op->wait = load;
-  RunNextFrame(load);
+  RunInDispatch(load);
   return AsyncOperationHandle<SceneInstance>(op);
 }
 

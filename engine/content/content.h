@@ -3,10 +3,11 @@
 // The content system: assets by address or label out of the bundles that the catalog lists.
 //
 // Every load returns a handle that holds one count on what it loaded. Every operation completes
-// in the dispatch phase of a later frame, never inside the call that started it, even when what
+// in the content system's next dispatch, never inside the call that started it, even when what
 // it needs is held already: whoever starts one can still subscribe to it, or to what its
-// completion raises. The last release of an asset unloads it (a data asset gets OnDisable), and
-// an unloaded bundle goes back to its provider.
+// completion raises. A load from a local bundle so completes in the frame that asked for it.
+// The last release of an asset unloads it (a data asset gets OnDisable), and an unloaded bundle
+// goes back to its provider.
 
 #include <filesystem>
 #include <memory>
@@ -89,9 +90,19 @@ class Content {
   // is written to the log and does nothing.
   static void Release(const AsyncOperationHandle<>& handle);
 
-  // Loads a scene by name in a later frame, replacing the loaded scenes (objects kept across
-  // loads stay). Scenes of the catalog and scenes registered in code both load this way.
+  // Loads a scene by name in the next dispatch, never inside this call, replacing the loaded
+  // scenes (objects kept across loads stay). Scenes of the catalog and scenes registered in code
+  // both load this way.
   static AsyncOperationHandle<SceneInstance> LoadSceneAsync(std::string_view name);
+
+  // The content system's share of the frame (Engine::Tick). Dispatch runs the loads and
+  // completions that are due, and what they ask for in turn (a completion that starts the
+  // next load), up to kMaxDispatchRounds links of such a chain; the rest waits for the next
+  // dispatch. SweepDestroyed, in the destroy phase, gives back the templates of copies
+  // destroyed in this frame and frees the destroyed data-asset copies.
+  static void Dispatch();
+  static void SweepDestroyed();
+  static constexpr int kMaxDispatchRounds = 16;
 
  private:
   friend class AssetReference;

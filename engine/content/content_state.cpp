@@ -1,7 +1,5 @@
 #include "engine/content/content_state.h"
 
-#include "engine/core/time.h"
-
 namespace engine::content_detail {
 
 ContentState& GlobalContent() {
@@ -13,18 +11,20 @@ ContentState& GlobalContent() {
   return *s;
 }
 
-// Work for the dispatch phase of the next frame.
-void RunNextFrame(std::function<void()> work) {
-  GlobalContent().deferred.emplace_back(Time::frameCount(), std::move(work));
+void RunInDispatch(std::function<void()> work) {
+  GlobalContent().deferred.push_back(std::move(work));
 }
 
+// Each round runs what was queued before it began; what the last round queues waits for the
+// next dispatch, so that a chain that never ends cannot hold the frame.
 void RunDeferred() {
   auto& queue = GlobalContent().deferred;
-  const int64_t now = Time::frameCount();
-  while (!queue.empty() && queue.front().first < now) {
-    auto work = std::move(queue.front().second);
-    queue.pop_front();
-    work();
+  for (int round = 0; round < Content::kMaxDispatchRounds && !queue.empty(); ++round) {
+    for (size_t due = queue.size(); due > 0 && !queue.empty(); --due) {
+      auto work = std::move(queue.front());
+      queue.pop_front();
+      work();
+    }
   }
 }
 

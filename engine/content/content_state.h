@@ -123,7 +123,7 @@ struct ContentState {
   std::vector<std::unique_ptr<ResourceProvider>> providers;
   std::map<std::string, std::unique_ptr<BundleRecord>, std::less<>> bundles;
   std::map<std::string, std::unique_ptr<AssetRecord>, std::less<>> assets;
-  std::deque<std::pair<int64_t, std::function<void()>>> deferred;
+  std::deque<std::function<void()>> deferred;
   uint64_t generation = 1;
   uint64_t lastSerial = 0;
   std::vector<Tracked> instances;
@@ -132,10 +132,14 @@ struct ContentState {
 
 ContentState& GlobalContent();
 
-// Runs work in the dispatch phase of the next frame.
-void RunNextFrame(std::function<void()> work);
-// Runs the work due from earlier frames; the content system's dispatch hook.
+// Runs work in the content system's next dispatch: later in this one when asked from the
+// frame's dispatch phase (a completion that starts the next load), else in the next frame's.
+void RunInDispatch(std::function<void()> work);
+// Runs the work queued so far, and what that work queues, up to Content::kMaxDispatchRounds
+// links of a chain; the content system's share of the dispatch.
 void RunDeferred();
+// Frees the data-asset copies destroyed since the last sweep, disabling each first.
+void SweepDataAssetCopies();
 
 // Wraps work so that it does nothing once the content system has been reset since.
 template <class F>

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "engine/content/asset_kinds.h"
+#include "engine/content/content_state.h"
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
 
@@ -27,8 +28,10 @@ void Guarded(ScriptableObject& asset, const char* hook, F&& f) {
   }
 }
 
+}  // namespace
+
 // Destroyed copies go in the destroy phase, disabled first.
-void SweepCopies() {
+void content_detail::SweepDataAssetCopies() {
   auto& copies = Copies();
   std::vector<std::unique_ptr<ScriptableObject>> gone;
   for (auto& c : copies)
@@ -38,6 +41,7 @@ void SweepCopies() {
   for (auto& c : gone) DisableDataAsset(*c);
 }
 
+namespace {
 void DropCopies() {
   auto copies = std::move(Copies());
   Copies().clear();
@@ -60,7 +64,6 @@ std::unique_ptr<Object> LoadDataAsset(AssetSource& source) {
 }
 
 [[maybe_unused]] const bool registered = [] {
-  Engine::AddPhaseHook(Phase::Destroy, PhaseHookOrder::kContent, SweepCopies);
   AssetKind kind;
   kind.name = "ScriptableObject";
   kind.extensions = {".asset.json"};

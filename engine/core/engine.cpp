@@ -27,9 +27,9 @@ Hooks& GetHooks() {
   return h;
 }
 
-void RunHooks(Phase phase) {
-  World& w = World::Get();
-  w.phase = phase;
+}  // namespace
+
+void detail::RunPhaseHooks(Phase phase) {
   auto& byId = GetHooks().byId;
   std::vector<std::pair<int, uint64_t>> due;  // (order, id): equal orders by id, the order added
   for (const auto& [id, hook] : byId)
@@ -43,11 +43,11 @@ void RunHooks(Phase phase) {
   }
 }
 
+namespace {
 std::vector<std::function<void()>>& Resets() {
   static std::vector<std::function<void()>> r;
   return r;
 }
-
 }  // namespace
 
 void Time::Advance(float dt) {
@@ -65,46 +65,6 @@ void Time::Reset() {
   timeScale_ = 1;
   time_ = unscaledTime_ = realtime_ = levelLoadTime_ = 0;
   frameCount_ = 0;
-}
-
-void Engine::Tick(float dt) {
-  World& w = World::Get();
-  w.inFrame = true;
-  w.phase = Phase::Time;
-  Time::Advance(dt);
-  RunHooks(Phase::Time);
-
-  w.phase = Phase::Dispatch;
-  Dispatcher::RunPending();
-  RunHooks(Phase::Dispatch);
-
-  w.phase = Phase::Start;
-  w.RunStarts();
-  RunHooks(Phase::Start);
-
-  w.phase = Phase::Update;
-  w.RunUpdates();
-  RunHooks(Phase::Update);
-
-  RunHooks(Phase::Tasks);
-  RunHooks(Phase::Tweens);
-
-  w.phase = Phase::LateUpdate;
-  w.RunLateUpdates();
-  RunHooks(Phase::LateUpdate);
-
-  RunHooks(Phase::Layout);
-  RunHooks(Phase::EndOfFrame);
-
-  // Destroy hooks (dropping tasks of destroyed owners) may destroy more.
-  do {
-    w.phase = Phase::Destroy;
-    w.RunDestroys();
-    RunHooks(Phase::Destroy);
-  } while (w.HasPendingDestroys());
-
-  RunHooks(Phase::Render);
-  w.inFrame = false;
 }
 
 void Engine::Reset() {

@@ -23,33 +23,27 @@ enum class Phase {
 };
 
 // Where a phase hook runs among the hooks of its phase: lower keys first, equal keys in the
-// order they were added. The engine's own hooks use the named keys; a hook added without a key
-// gets kDefault and so runs after them.
+// order they were added; a hook added without a key gets kDefault. Every hook of a phase runs
+// after the engine's own work of that phase.
 struct PhaseHookOrder {
-  static constexpr int kInput = 100;    // time: this frame's key presses
-  static constexpr int kTasks = 200;    // tasks, end of frame, destroy: the task scheduler
-  static constexpr int kNetwork = 300;  // dispatch: web request completions
-  // dispatch: content completions, after the network so that a download finished in this
-  // frame completes its load in it; destroy: freed assets and data-asset copies
-  static constexpr int kContent = 400;
-  static constexpr int kTweens = 500;  // tweens
-  static constexpr int kLayout = 600;  // layout: canvases, groups, texts
-  static constexpr int kFlow = 700;    // destroy: retired flow-graph copies
   static constexpr int kDefault = 1000;
 };
 
 class Engine {
  public:
-  // Runs one frame of dt seconds of unscaled time.
+  // Runs one frame of dt seconds of unscaled time: every system of the engine in its written
+  // order, each phase's hooks after it. The frame calls the systems above the core, so it is
+  // defined by the library above them (engine/frame/engine.cpp, engine_frame): a program that
+  // runs frames links engine_frame.
   static void Tick(float dt);
   // Destroys every object, drops every pending task and post, and runs every static reset, so
   // a test starts clean. Registered types, scene builders and phase hooks stay.
   static void Reset();
 
-  // Work of the layers above the core, run in its phase after the core's own work, in the
-  // order of `order` (PhaseHookOrder). Kept across Reset. A hook may remove any hook, itself
-  // included; a removed hook does not run again, not even later in the same pass, and a hook
-  // added during a pass runs from the next one.
+  // Work that a library adds on top of the engine, run in its phase after the engine's own
+  // work, in the order of `order` (PhaseHookOrder). Kept across Reset. A hook may remove any
+  // hook, itself included; a removed hook does not run again, not even later in the same pass,
+  // and a hook added during a pass runs from the next one.
   static uint64_t AddPhaseHook(Phase phase, int order, std::function<void()> hook);
   static uint64_t AddPhaseHook(Phase phase, std::function<void()> hook);
   static void RemovePhaseHook(uint64_t id);

@@ -103,6 +103,15 @@ void World::Compact(std::vector<Component*>& list, bool& dirty) {
   dirty = false;
 }
 
+void World::StartNow(Component* c) {
+  c->startQueued_ = false;
+  if (!c->enabledState_) return;  // queued again when enabled again
+  c->started_ = true;
+  if (c->hasUpdate_) InsertBySeq(updateList_, c);
+  if (c->hasLateUpdate_) InsertBySeq(lateUpdateList_, c);
+  Guard(c, "Start", [&] { c->Start(); });
+}
+
 void World::RunStarts() {
   // Each frame's start phase: start-up is over, so a library held in part stops the program.
   linkage::CheckLinkedWhole();
@@ -116,12 +125,17 @@ void World::RunStarts() {
       startQueue_.push_back(entry);  // became enabled in this frame: starts in the next
       continue;
     }
-    c->startQueued_ = false;
-    if (!c->enabledState_) continue;  // queued again when enabled again
-    c->started_ = true;
-    if (c->hasUpdate_) InsertBySeq(updateList_, c);
-    if (c->hasLateUpdate_) InsertBySeq(lateUpdateList_, c);
-    Guard(c, "Start", [&] { c->Start(); });
+    StartNow(c);
+  }
+}
+
+void World::RunStartsSince(size_t mark) {
+  for (int round = 0; round < kMaxArrivalStartRounds && mark < startQueue_.size(); ++round) {
+    std::vector<StartEntry> arrived(startQueue_.begin() + static_cast<std::ptrdiff_t>(mark),
+                                    startQueue_.end());
+    startQueue_.resize(mark);
+    for (auto& entry : arrived)
+      if (Component* c = entry.component.get(); c && !c->IsDestroyed()) StartNow(c);
   }
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 
 // The engine's own state: scenes, the frame's lists and pending destructions. Internal to the
-// core; the rest of the project goes through GameObject, SceneManager and Engine.
+// core and the frame (engine/frame); the rest of the project goes through GameObject,
+// SceneManager and Engine.
 
 #include <functional>
 #include <memory>
@@ -14,6 +15,12 @@
 #include "engine/core/scene.h"
 
 namespace engine {
+
+namespace detail {
+// Runs the hooks added to the phase (Engine::AddPhaseHook), in their order; the frame calls it
+// after the engine's own work of each phase.
+void RunPhaseHooks(Phase phase);
+}  // namespace detail
 
 class World {
  public:
@@ -38,6 +45,12 @@ class World {
 
   // Frame phases
   void RunStarts();
+  // Where the start queue ends now, and the start step of every component queued after it:
+  // what a dispatch made starts before the frame draws it. What those starts make starts too,
+  // up to kMaxArrivalStartRounds rounds; the rest waits for the next frame's start phase.
+  size_t StartMark() const { return startQueue_.size(); }
+  void RunStartsSince(size_t mark);
+  static constexpr int kMaxArrivalStartRounds = 8;
   void RunUpdates();
   void RunLateUpdates();
   void RunDestroys();
@@ -61,6 +74,7 @@ class World {
   Phase phase = Phase::Time;
 
  private:
+  void StartNow(Component* c);
   static void RunEach(const std::vector<Component*>& list,
                       detail::HookRun detail::TypeHookRuns::*run);
   void DestroyNow(GameObject* go);

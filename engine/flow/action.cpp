@@ -1,5 +1,7 @@
 #include "engine/flow/action.h"
 
+#include <utility>
+
 #include "engine/core/log.h"
 #include "engine/flow/fsm.h"
 
@@ -24,6 +26,22 @@ void FsmStateAction::SendEvent(FsmEvent* event, const ActivationToken& token) {
 }
 
 FsmHandle FsmStateAction::Graph() const { return fsm_ ? fsm_->Handle() : FsmHandle(); }
+
+FsmStateAction::AnswerPass::AnswerPass(FsmHandle graph) : graph_(std::move(graph)) {
+  if (engine::Fsm* fsm = graph_.get()) ++fsm->busy_;
+}
+
+FsmStateAction::AnswerPass::~AnswerPass() {
+  if (engine::Fsm* fsm = graph_.get(); fsm && !ended_) --fsm->busy_;
+}
+
+void FsmStateAction::AnswerPass::End() {
+  ended_ = true;
+  engine::Fsm* fsm = graph_.get();
+  if (!fsm || --fsm->busy_ > 0) return;  // gone, or inside another pass, which handles it
+  fsm->CheckFinished();
+  fsm->Pump();
+}
 
 void FsmHandle::SendEvent(FsmEvent* event) const {
   if (engine::Fsm* fsm = get()) fsm->Event(event);

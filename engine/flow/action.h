@@ -85,13 +85,34 @@ class FsmStateAction {
       if (graph.get()) work(std::forward<decltype(args)>(args)...);
     };
   }
-  // Wraps a callback so that it runs only while the current activation lasts.
+  // Wraps a callback so that it runs only while the current activation lasts. It runs as a
+  // pass of the state: the events it sends are handled when it returns, in order, and a state
+  // that it finished raises "FINISHED" then, so the graph moves on in the same frame.
   template <class F>
   auto Guard(F work) const {
-    return [token = Activation(), work = std::move(work)](auto&&... args) {
-      if (token.IsCurrent()) work(std::forward<decltype(args)>(args)...);
+    return [token = Activation(), graph = Graph(), work = std::move(work)](auto&&... args) {
+      if (!token.IsCurrent()) return;
+      AnswerPass pass(graph);
+      work(std::forward<decltype(args)>(args)...);
+      pass.End();
     };
   }
+
+  // An answer to the graph's active state, run as one of its passes (Guard). An answer may end
+  // the graph itself (a reset of the engine): the pass then ends with nothing more to handle.
+  class AnswerPass {
+   public:
+    explicit AnswerPass(FsmHandle graph);
+    ~AnswerPass();  // without End (the answer threw): the pass ends, nothing more is handled
+    AnswerPass(const AnswerPass&) = delete;
+    AnswerPass& operator=(const AnswerPass&) = delete;
+    // Ends the pass and handles what the answer sent and finished.
+    void End();
+
+   private:
+    FsmHandle graph_;
+    bool ended_ = false;
+  };
 
   // Log lines that name the graph, the state and the action.
   void LogInfo(std::string_view message) const;

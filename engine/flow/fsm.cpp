@@ -21,15 +21,13 @@ std::vector<std::unique_ptr<Fsm>>& Retired() {
   return retired;
 }
 
-void DropRetired() {
+ENGINE_STATIC_RESET(Fsm::DropRetired);
+}  // namespace
+
+void Fsm::DropRetired() {
   auto retired = std::move(Retired());
   Retired().clear();
 }
-
-[[maybe_unused]] const bool hooked =
-    Engine::AddPhaseHook(Phase::Destroy, PhaseHookOrder::kFlow, DropRetired) != 0;
-ENGINE_STATIC_RESET(DropRetired);
-}  // namespace
 
 FsmEvent* FsmEvent::GetFsmEvent(std::string_view name) {
   if (name.empty()) return nullptr;

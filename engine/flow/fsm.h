@@ -81,12 +81,15 @@ class Fsm {
 
   // Keeps a stopped graph until the end of the frame, for callers that may still be inside it.
   static void Retire(std::unique_ptr<Fsm> fsm);
+  // Frees the graphs retired so far: the flow's share of the frame's destroy phase.
+  static void DropRetired();
 
   // The most state changes one event may cause; a graph that goes round longer is stopped.
   static constexpr int kMaxStateChanges = 1000;
 
  private:
   friend class FlowGraphAsset;
+  friend class FsmStateAction::AnswerPass;
   Fsm() = default;
   struct Queued {
     FsmEvent* event;

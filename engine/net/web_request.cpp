@@ -506,7 +506,10 @@ class Transfers {
     }
     Open(s);
     // The request goes out now, so that its answer can be read in the next frame's dispatch
-    // rather than a frame later; it is still delivered no earlier than that.
+    // rather than a frame later; it is still delivered no earlier than that. The first pass
+    // starts a new connection, the second (a loopback or nearby host has answered the connect
+    // by then) writes the request on it.
+    Perform();
     Perform();
   }
 
@@ -566,9 +569,7 @@ class Transfers {
     Finish(s);
   }
 
-  Transfers() {
-    Engine::AddPhaseHook(Phase::Dispatch, PhaseHookOrder::kNetwork, [this] { Poll(); });
-  }
+  Transfers() = default;
 
   void Perform() {
     int running = 0;
@@ -613,9 +614,6 @@ class Transfers {
   std::vector<StatePtr> delivering_;  // due in the frame being delivered
 };
 
-// The dispatch hook exists from start-up, like the other phases' machinery.
-[[maybe_unused]] const bool transfersReady = (Transfers::Get(), true);
-
 void ResetNet() {
   Transfers::Get().DropAll();
   Config() = NetSettings{};
@@ -628,6 +626,8 @@ bool IsHeaderNameChar(unsigned char c) {
 }
 
 }  // namespace
+
+void WebRequest::DeliverFinished() { Transfers::Get().Poll(); }
 
 WebRequest::WebRequest(std::shared_ptr<State> state) : state_(std::move(state)) {
   state_->owner = this;

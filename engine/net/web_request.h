@@ -135,6 +135,10 @@ class WebRequest {
   static void SetCertificateAuthorityFile(std::string path);
   static const std::string& certificateAuthorityFile();
 
+  // Moves the transfers on and delivers the requests that finished before this frame: the
+  // network's share of the frame's dispatch (Engine::Tick).
+  static void DeliverFinished();
+
   struct State;
 
  private:

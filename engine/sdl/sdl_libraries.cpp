@@ -170,6 +170,8 @@ ENGINE_SDL_FORWARD_VOID(kCore, SDL_FreeRW, (SDL_RWops * area), (area))
 ENGINE_SDL_FORWARD_VOID(kCore, SDL_FreeSurface, (SDL_Surface * surface), (surface))
 ENGINE_SDL_FORWARD(kCore, int, SDL_GetCurrentDisplayMode, (int displayIndex, SDL_DisplayMode* mode),
                    (displayIndex, mode), -1)
+ENGINE_SDL_FORWARD(kCore, int, SDL_GetDisplayUsableBounds, (int displayIndex, SDL_Rect* rect),
+                   (displayIndex, rect), -1)
 ENGINE_SDL_FORWARD(kCore, Uint64, SDL_GetPerformanceCounter, (), (), 0)
 ENGINE_SDL_FORWARD(kCore, Uint64, SDL_GetPerformanceFrequency, (), (), 1)
 ENGINE_SDL_FORWARD_VOID(kCore, SDL_GetRGBA,
@@ -183,6 +185,9 @@ ENGINE_SDL_FORWARD(kCore, int, SDL_GetRendererInfo,
 ENGINE_SDL_FORWARD(kCore, int, SDL_GetRendererOutputSize, (SDL_Renderer * renderer, int* w, int* h),
                    (renderer, w, h), -1)
 ENGINE_SDL_FORWARD(kCore, Uint64, SDL_GetTicks64, (), (), 0)
+ENGINE_SDL_FORWARD(kCore, int, SDL_GetWindowBordersSize,
+                   (SDL_Window * window, int* top, int* left, int* bottom, int* right),
+                   (window, top, left, bottom, right), -1)
 ENGINE_SDL_FORWARD(kCore, int, SDL_GetWindowDisplayIndex, (SDL_Window * window), (window), -1)
 ENGINE_SDL_FORWARD_VOID(kCore, SDL_GetWindowSize, (SDL_Window * window, int* w, int* h),
                         (window, w, h))
@@ -231,6 +236,10 @@ ENGINE_SDL_FORWARD(kCore, int, SDL_SetTextureBlendMode,
                    (SDL_Texture * texture, SDL_BlendMode blendMode), (texture, blendMode), -1)
 ENGINE_SDL_FORWARD(kCore, int, SDL_SetTextureColorMod,
                    (SDL_Texture * texture, Uint8 r, Uint8 g, Uint8 b), (texture, r, g, b), -1)
+ENGINE_SDL_FORWARD_VOID(kCore, SDL_SetWindowPosition, (SDL_Window * window, int x, int y),
+                        (window, x, y))
+ENGINE_SDL_FORWARD_VOID(kCore, SDL_SetWindowSize, (SDL_Window * window, int w, int h),
+                        (window, w, h))
 ENGINE_SDL_FORWARD_VOID(kCore, SDL_StartTextInput, (), ())
 ENGINE_SDL_FORWARD_VOID(kCore, SDL_StopTextInput, (), ())
 ENGINE_SDL_FORWARD(kCore, Uint32, SDL_WasInit, (Uint32 flags), (flags), 0)

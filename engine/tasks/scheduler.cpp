@@ -137,13 +137,6 @@ Scheduler& Get() {
 void ResetScheduler() { Get().Reset(); }
 ENGINE_STATIC_RESET(ResetScheduler);
 
-[[maybe_unused]] const bool hooksInstalled = [] {
-  Engine::AddPhaseHook(Phase::Tasks, PhaseHookOrder::kTasks, [] { Get().RunTasksPhase(); });
-  Engine::AddPhaseHook(Phase::EndOfFrame, PhaseHookOrder::kTasks, [] { Get().RunEndOfFrame(); });
-  Engine::AddPhaseHook(Phase::Destroy, PhaseHookOrder::kTasks, [] { Get().Sweep(); });
-  return true;
-}();
-
 NodePtr NewNode(std::coroutine_handle<> h, WaitNode::Kind kind) {
   auto node = std::make_shared<WaitNode>();
   node->handle = h;
@@ -203,6 +196,10 @@ void ReportUnhandled(std::exception_ptr error) {
 }
 
 }  // namespace tasks_detail
+
+void TaskScheduler::RunTasksPhase() { tasks_detail::Get().RunTasksPhase(); }
+void TaskScheduler::RunEndOfFrame() { tasks_detail::Get().RunEndOfFrame(); }
+void TaskScheduler::SweepOwnerless() { tasks_detail::Get().Sweep(); }
 
 void Signal::Fire() const {
   if (state_->fired) return;

@@ -27,6 +27,17 @@ namespace engine {
 
 enum class Clock { Scaled, Unscaled, Realtime };
 
+// The tasks' share of the frame, called by Engine::Tick.
+class TaskScheduler {
+ public:
+  // Resumes the waits that are due, and the awaiters of signals fired meanwhile.
+  static void RunTasksPhase();
+  // Resumes the end-of-frame waits made before this frame's end of frame.
+  static void RunEndOfFrame();
+  // Destroys the frames of tasks whose owner has been destroyed.
+  static void SweepOwnerless();
+};
+
 class TaskCanceledError : public std::runtime_error {
  public:
   TaskCanceledError() : std::runtime_error("the task was canceled") {}

@@ -48,11 +48,9 @@ struct TweenRunner {
   }
 };
 
+void Tweens::AdvanceAll() { TweenRunner::Advance(); }
+
 namespace {
-[[maybe_unused]] const bool tweenHookInstalled = [] {
-  Engine::AddPhaseHook(Phase::Tweens, PhaseHookOrder::kTweens, [] { TweenRunner::Advance(); });
-  return true;
-}();
 void ResetTweens() { TweenRunner::Reset(); }
 ENGINE_STATIC_RESET(ResetTweens);
 }  // namespace

@@ -71,6 +71,9 @@ class Tweens {
   static int KillAll(const Object* target, bool complete = false);
   // Top-level tweens not yet killed.
   static size_t activeCount();
+  // Advances every top-level tween made before the call by this frame's delta, then runs the
+  // natural completions: the frame's tweens phase (Engine::Tick).
+  static void AdvanceAll();
 
  private:
   template <class T>

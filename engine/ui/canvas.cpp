@@ -119,13 +119,20 @@ float CanvasScaler::ScaleFor(float screenWidth, float screenHeight) const {
     const float byWidth = std::log2(screenWidth / referenceResolution.x);
     const float byHeight = std::log2(screenHeight / referenceResolution.y);
     const float match = std::clamp(matchWidthOrHeight, 0.0f, 1.0f);
-    scale = std::exp2(byWidth + (byHeight - byWidth) * match);
+    scale = screenMatchMode == ScreenMatchMode::Expand
+                ? std::exp2(std::min(byWidth, byHeight))
+                : std::exp2(byWidth + (byHeight - byWidth) * match);
   }
   return scale > 0 && std::isfinite(scale) ? scale : 1;
 }
 
 std::span<const EnumEntry> EnumNames<CanvasScaler::ScaleMode>::Get() {
   static constexpr EnumEntry kNames[] = {{0, "ConstantPixelSize"}, {1, "ScaleWithScreenSize"}};
+  return kNames;
+}
+
+std::span<const EnumEntry> EnumNames<CanvasScaler::ScreenMatchMode>::Get() {
+  static constexpr EnumEntry kNames[] = {{0, "MatchWidthOrHeight"}, {1, "Expand"}};
   return kNames;
 }
 

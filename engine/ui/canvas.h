@@ -68,16 +68,20 @@ class Canvas : public Listed<Canvas> {
 };
 
 // How a root canvas on the same object scales to the screen: at a constant pixel size (by
-// `scaleFactor`), or with the screen's size against a reference resolution, the width's and
-// the height's ratio mixed by `matchWidthOrHeight` (0 the width, 1 the height) on a
-// logarithmic scale. The canvas's rectangle is the screen's size divided by the scale.
+// `scaleFactor`), or with the screen's size against a reference resolution. With the screen's
+// size the width's and the height's ratio are either mixed by `matchWidthOrHeight` (0 the
+// width, 1 the height) on a logarithmic scale, or, with `Expand`, the smaller one is taken, so
+// that the whole reference area shows on a screen of any shape. The canvas's rectangle is the
+// screen's size divided by the scale.
 class CanvasScaler : public Component {
  public:
   enum class ScaleMode { ConstantPixelSize, ScaleWithScreenSize };
+  enum class ScreenMatchMode { MatchWidthOrHeight, Expand };
 
   ScaleMode uiScaleMode = ScaleMode::ConstantPixelSize;
   float scaleFactor = 1;
   Vector2 referenceResolution{800, 600};
+  ScreenMatchMode screenMatchMode = ScreenMatchMode::MatchWidthOrHeight;
   float matchWidthOrHeight = 0;
 
   // The scale for a screen of that size; never 0 or below.
@@ -88,12 +92,17 @@ class CanvasScaler : public Component {
     v("uiScaleMode", uiScaleMode);
     v("scaleFactor", scaleFactor);
     v("referenceResolution", referenceResolution);
+    v("screenMatchMode", screenMatchMode);
     v("matchWidthOrHeight", matchWidthOrHeight);
   }
 };
 
 template <>
 struct EnumNames<CanvasScaler::ScaleMode> {
+  static std::span<const EnumEntry> Get();
+};
+template <>
+struct EnumNames<CanvasScaler::ScreenMatchMode> {
   static std::span<const EnumEntry> Get();
 };
 

@@ -25,15 +25,6 @@ InputState& State() {
 void ResetInput() { State() = InputState{}; }
 ENGINE_STATIC_RESET(ResetInput);
 
-[[maybe_unused]] const bool keyHookInstalled = [] {
-  Engine::AddPhaseHook(Phase::Time, PhaseHookOrder::kInput, [] {
-    InputState& s = State();
-    s.down = std::move(s.pressed);
-    s.pressed.clear();
-  });
-  return true;
-}();
-
 // Pre-order positions of every object of every loaded scene, the persistent one last; built
 // again only when the hierarchy changed.
 const std::unordered_map<const GameObject*, int>& HierarchyOrder() {
@@ -131,6 +122,12 @@ GameObject* Input::Tap(Vector2 screenPoint) {
 }
 
 void Input::BackKey() { State().pressed.insert(KeyCode::Escape); }
+
+void Input::BeginFrame() {
+  InputState& s = State();
+  s.down = std::move(s.pressed);
+  s.pressed.clear();
+}
 
 bool Input::GetKeyDown(KeyCode key) { return State().down.contains(key); }
 

@@ -93,6 +93,9 @@ class Input {
   static void BackKey();
   // The key went down in this frame.
   static bool GetKeyDown(KeyCode key);
+  // The key presses since the last frame become this frame's: the frame's first step after
+  // the time (Engine::Tick).
+  static void BeginFrame();
 };
 
 }  // namespace engine

@@ -3,11 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/core/engine.h"
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
-#include "engine/ui/canvas.h"
-#include "engine/ui/text_renderer.h"
 
 namespace engine {
 namespace {
@@ -17,16 +14,6 @@ int DepthOf(const GameObject* o) {
   return depth;
 }
 
-// The interface's share of the layout phase: screens first, then groups, then the texts,
-// whose rectangles the groups may have moved.
-[[maybe_unused]] const bool layoutHookInstalled = [] {
-  Engine::AddPhaseHook(Phase::Layout, PhaseHookOrder::kLayout, [] {
-    Canvas::ForEach([](Canvas* c) { c->FitToScreenIfChanged(); });
-    LayoutGroup::LayoutAll();
-    TextRenderer::UpdateChanged();
-  });
-  return true;
-}();
 }  // namespace
 
 std::span<const EnumEntry> EnumNames<TextAnchor>::Get() {

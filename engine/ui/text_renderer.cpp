@@ -119,6 +119,11 @@ void TextRenderer::SetAlignment(TextAnchor alignment) {
   havePropertiesChanged_ = true;
 }
 
+void TextRenderer::SetEnableWordWrapping(bool wrap) {
+  wordWrapping_ = wrap;
+  MarkChanged();
+}
+
 void TextRenderer::SetColor(Color color) {
   Graphic::SetColor(color);
   MarkChanged();
@@ -172,13 +177,13 @@ void TextRenderer::UpdateChanged() {
 void TextRenderer::Generate() {
   const RectTransform* rect = gameObject() ? gameObject()->rectTransform() : nullptr;
   const FontAsset* font = font_.get();
-  bounds_ =
-      LayOutText(text_, font ? font->sourceFontFile() : nullptr, fontSize_,
-                 rect ? rect->rect() : Rect{}, alignment_, Color32::From(color()), true, textInfo_);
+  bounds_ = LayOutText(text_, font ? font->sourceFontFile() : nullptr, fontSize_,
+                       rect ? rect->rect() : Rect{}, alignment_, Color32::From(color()), true,
+                       textInfo_, wordWrapping_);
 }
 
 Rect LayOutText(std::string_view s, const Font* font, float size, Rect area, TextAnchor alignment,
-                Color32 colour, bool readLinks, TextInfo& info) {
+                Color32 colour, bool readLinks, TextInfo& info, bool wordWrapping) {
   info = TextInfo{};
   info.meshInfo.resize(1);
   TextMeshInfo& mesh = info.meshInfo[0];
@@ -190,6 +195,11 @@ Rect LayOutText(std::string_view s, const Font* font, float size, Rect area, Tex
   std::vector<int> lineOf;       // of each character
   std::vector<float> lineWidth;  // up to the end of the last character of each line
   lineWidth.push_back(0);
+  // Where the line in the making may break: the first character that would go on in the next
+  // line, where it starts, and the line's width without the blanks before it.
+  size_t lineStart = 0, breakAt = 0;
+  float breakX = 0, breakWidth = 0, inkEnd = 0;  // inkEnd: after the line's last visible one
+  bool afterBlank = false, afterWide = false;
 
   size_t i = 0;
   while (i < s.size()) {
@@ -209,9 +219,38 @@ Rect LayOutText(std::string_view s, const Font* font, float size, Rect area, Tex
       }
     }
     const char32_t c = NextCodePoint(s, i);
+    const float advance = c == U'\n' ? 0 : metrics.Advance(font, size, c);
+    const size_t here = info.characterInfo.size();
+    if (wordWrapping && c != U'\n' && !IsBlank(c)) {
+      if (here > lineStart && (afterBlank || afterWide || IsWideCharacter(c))) {
+        breakAt = here;
+        breakX = x;
+        breakWidth = inkEnd;
+      }
+      if (x + advance > area.xMax() && breakAt > lineStart) {
+        // The characters from the break on start the next line.
+        const Vector3 shift{area.xMin() - breakX, -lineMetrics.lineHeight, 0};
+        for (size_t k = breakAt; k < here; ++k) {
+          TextCharacterInfo& moved = info.characterInfo[k];
+          moved.bottomLeft = moved.bottomLeft + shift;
+          moved.topRight = moved.topRight + shift;
+          moved.baseLine += shift.y;
+          lineOf[k] = line + 1;
+          if (moved.isVisible)
+            for (int v = 0; v < 4; ++v)
+              mesh.vertices[static_cast<size_t>(moved.vertexIndex + v)] =
+                  mesh.vertices[static_cast<size_t>(moved.vertexIndex + v)] + shift;
+        }
+        lineWidth.back() = breakWidth;
+        ++line;
+        x += shift.x;
+        inkEnd = x - area.xMin();
+        lineWidth.push_back(inkEnd);
+        lineStart = breakAt;
+      }
+    }
     const float baseline =
         area.yMax() - lineMetrics.ascent - static_cast<float>(line) * lineMetrics.lineHeight;
-    const float advance = c == U'\n' ? 0 : metrics.Advance(font, size, c);
     TextCharacterInfo ch;
     ch.character = c;
     ch.index = info.characterCount;
@@ -233,10 +272,15 @@ Rect LayOutText(std::string_view s, const Font* font, float size, Rect area, Tex
       x = area.xMin();
       ++line;
       lineWidth.push_back(0);
+      lineStart = breakAt = info.characterInfo.size();
+      inkEnd = 0;
     } else {
       x += advance;
       lineWidth.back() = x - area.xMin();
+      if (ch.isVisible) inkEnd = x - area.xMin();
     }
+    afterBlank = IsBlank(c) && c != U'\n';
+    afterWide = IsWideCharacter(c);
   }
 
   // Alignment moves whole lines; the top left needs no move.

@@ -5,6 +5,8 @@
 // placed in its rectangle by its alignment, and keeps the character, link and vertex
 // information that components read and bend and that the renderer draws. Link tags
 // (<link="id">...</link> or <link=id>) are taken out of the shown text and become links.
+// With word wrapping, a line that would run past the rectangle's right edge goes on in the
+// next line from its last break: after a blank, or beside a wide (East Asian) character.
 
 #include <cstdint>
 #include <string>
@@ -67,6 +69,8 @@ class TextRenderer : public Graphic {
   void SetFontSize(float size);
   TextAnchor alignment() const { return alignment_; }
   void SetAlignment(TextAnchor alignment);
+  bool enableWordWrapping() const { return wordWrapping_; }
+  void SetEnableWordWrapping(bool wrap);
   void SetColor(Color color) override;
 
   // Set by every change; the geometry is made again in the layout phase, or at once by
@@ -105,6 +109,7 @@ class TextRenderer : public Graphic {
     v("fontSharedMaterial", material_);
     v("fontSize", fontSize_);
     v("alignment", alignment_);
+    v("enableWordWrapping", wordWrapping_);
   }
 
  private:
@@ -116,6 +121,7 @@ class TextRenderer : public Graphic {
   Ref<FontAsset> font_;
   Ref<Material> material_;
   float fontSize_ = 36;
+  bool wordWrapping_ = false;
   TextAnchor alignment_ = TextAnchor::UpperLeft;
   bool havePropertiesChanged_ = true;
   bool queued_ = false;  // on the list of changed texts
@@ -123,10 +129,12 @@ class TextRenderer : public Graphic {
   Rect bounds_;
 };
 
-// Lays `text` out in `area` (local coordinates) into `info`, reading link tags when asked;
-// returns the rectangle around the visible characters. `font` null: the default fonts.
+// Lays `text` out in `area` (local coordinates) into `info`, reading link tags when asked and
+// wrapping words when asked; returns the rectangle around the visible characters. `font` null:
+// the default fonts.
 Rect LayOutText(std::string_view text, const Font* font, float size, Rect area,
-                TextAnchor alignment, Color32 colour, bool readLinks, TextInfo& info);
+                TextAnchor alignment, Color32 colour, bool readLinks, TextInfo& info,
+                bool wordWrapping = false);
 
 // The interface variant, on a canvas.
 class TextLabel : public TextRenderer {};

@@ -8,38 +8,62 @@
 #include "engine/render/offscreen_renderer.h"
 #include "engine/ui/event_system.h"
 #include "engine/ui/selectable.h"
+#include "engine/window/window_size.h"
 
 namespace engine {
+namespace {
 
-std::unique_ptr<Window> Window::Open(const std::string& title) {
+// Once the window manager has framed the window, its title bar and borders fit in the usable
+// area too: the window is made smaller where they would not.
+void FitFrameToArea(SDL_Window* window, int designW, int designH, const SDL_Rect& usable) {
+  int top = 0, left = 0, bottom = 0, right = 0;
+  if (SDL_GetWindowBordersSize(window, &top, &left, &bottom, &right) != 0 ||
+      top + left + bottom + right <= 0)
+    return;
+  const DisplayArea inside = FitToArea(
+      designW, designH,
+      {usable.x + left, usable.y + top, usable.w - left - right, usable.h - top - bottom});
+  SDL_SetWindowSize(window, inside.width, inside.height);
+  SDL_SetWindowPosition(window, inside.x, inside.y);
+}
+
+}  // namespace
+
+std::unique_ptr<Window> Window::Open(const std::string& title, WindowSize size) {
   // Touches come as touches only, and the mouse never as touches, so a tap is never counted
   // twice.
   SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
   SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+  // SDL's software renderer, the one the renderer is built around (its rectangle copies, its
+  // scaled copies, the quads it leaves out) and the one the off-screen renderer and the tests
+  // draw with, presented through the window's own surface. An accelerated one would load a GL
+  // driver first: where there is no graphics card (a virtual display: Mesa's llvmpipe and
+  // LLVM) that alone took about 100 ms of the start.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   if (!SDL_WasInit(SDL_INIT_VIDEO) && SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
     Log::Error(std::string("The window does not open: ") + SDL_GetError());
     return nullptr;
   }
-  SDL_Window* window = SDL_CreateWindow(
-      title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, std::max(1, Screen::width()),
-      std::max(1, Screen::height()), SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
-  SDL_Renderer* target =
-      window ? SDL_CreateRenderer(window, -1, SDL_RENDERER_PRESENTVSYNC) : nullptr;
-  if (window && !target) target = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+  const int designW = std::max(1, Screen::width()), designH = std::max(1, Screen::height());
+  DisplayArea place{SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, designW, designH};
+  SDL_Rect usable{};
+  const bool fit = size == WindowSize::FitDisplay && SDL_GetDisplayUsableBounds(0, &usable) == 0;
+  if (fit) place = FitToArea(designW, designH, {usable.x, usable.y, usable.w, usable.h});
+  SDL_Window* window = SDL_CreateWindow(title.c_str(), place.x, place.y, place.width, place.height,
+                                        SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+  if (window && fit) FitFrameToArea(window, designW, designH, usable);
+  SDL_Renderer* target = window ? SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE) : nullptr;
   if (!target) {
     Log::Error(std::string("The window does not open: ") + SDL_GetError());
     if (window) SDL_DestroyWindow(window);
     return nullptr;
   }
-  SDL_RendererInfo info{};
-  SDL_GetRendererInfo(target, &info);
   SDL_DisplayMode mode{};
   const bool known = SDL_GetCurrentDisplayMode(SDL_GetWindowDisplayIndex(window), &mode) == 0 &&
                      mode.refresh_rate > 0;
-  // Vsync only paces when the renderer took it and the display has a rate.
-  const bool vsync = known && (info.flags & SDL_RENDERER_PRESENTVSYNC);
   const double rate = known ? mode.refresh_rate : FramePacer::kDefaultRate;
-  return std::unique_ptr<Window>(new Window(window, target, FramePacer::ForDisplay(rate, vsync)));
+  // The software renderer presents without waiting for the display: the pacer keeps the rate.
+  return std::unique_ptr<Window>(new Window(window, target, FramePacer::ForDisplay(rate, false)));
 }
 
 Window::Window(SDL_Window* window, SDL_Renderer* target, FramePacer pacer)

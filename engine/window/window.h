@@ -6,7 +6,8 @@
 // closing quits; focus changes, minimising and restoring are the application's focus and pause
 // notifications; a left click or a touch is a tap at that point; Escape (and the Android
 // back key) is the back key; typed text goes to the focused input field. The screen's size
-// follows the window's, so root canvases fit it.
+// follows the window's, so root canvases fit it, and a tap at a point of the window is a tap
+// at the screen point drawn there, whatever the window's size.
 
 #include <memory>
 #include <string>
@@ -21,11 +22,19 @@ union SDL_Event;
 
 namespace engine {
 
+// How big a window opens.
+enum class WindowSize {
+  Screen,      // Screen::width() by Screen::height(), as configured
+  FitDisplay,  // the largest size of that aspect that fits the display's usable area
+};
+
 class Window {
  public:
-  // A window of Screen::width() by Screen::height() with the title given; null, with one
-  // error line, when there is no display.
-  static std::unique_ptr<Window> Open(const std::string& title);
+  // A window with the title given, of the size asked for; null, with one error line, when
+  // there is no display. Fitted to the display, it stands in the middle of its usable area
+  // (the desktop less its panels), title bar and borders included where they are known.
+  static std::unique_ptr<Window> Open(const std::string& title,
+                                      WindowSize size = WindowSize::FitDisplay);
   ~Window();
   Window(const Window&) = delete;
   Window& operator=(const Window&) = delete;

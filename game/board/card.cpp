@@ -52,7 +52,11 @@ void Card::SetFaded(bool faded) {
 
 engine::Task<> Card::PlayFlyAnimation(engine::Vector3 destination, bool unSpawn,
                                       std::function<void()> onComplete, bool isLocal) {
-  if (unSpawn) Tilt();
+  if (unSpawn) {
+    // On its way to the lane the tile passes over the others: it is drawn after them.
+    transform()->SetAsLastSibling();
+    Tilt();
+  }
   co_await AnimateFlyTo(destination, 0.1f, engine::Ease::Linear, 0, unSpawn, isLocal);
   if (onComplete) onComplete();
 }

@@ -6,7 +6,8 @@
 
 namespace Porrel {
 
-// Loads the scene in a later frame in place of the loaded ones. The load is kept until the
+// Loads the scene in place of the loaded ones, after this call (the content system's next
+// dispatch). The load is kept until the
 // next one, since a load whose handles are all dropped never runs.
 inline void LoadSceneReplacing(std::string_view name) {
   static engine::AsyncOperationHandle<engine::SceneInstance> load;

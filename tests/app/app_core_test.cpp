@@ -214,7 +214,9 @@ TEST_F(ShownObjectsTest, TellsButtonsTheirStateTextsAndSprites) {
   engine::GameObject* label =
       engine::GameObject::Create("Label", play, engine::TransformKind::Rect);
   label->rectTransform()->SetSizeDelta({200, 100});
-  label->AddComponent<engine::TextLabel>()->SetText("<link=\"x\">Play</link> now");
+  auto* text = label->AddComponent<engine::TextLabel>();
+  text->SetText("<link=\"x\">Play</link> now");
+  text->SetColor({1, 0.5f, 0, 0.25f});
   const auto sprite = std::make_unique<engine::Sprite>();
   sprite->SetName("star");
   play->GetComponent<engine::Image>()->SetSprite(sprite.get());
@@ -227,6 +229,12 @@ TEST_F(ShownObjectsTest, TellsButtonsTheirStateTextsAndSprites) {
   EXPECT_EQ(shown["objects"][0]["sprite"], "star");
   EXPECT_FALSE(shown["objects"][0].contains("text"));
   EXPECT_EQ(shown["objects"][1]["text"], "Play now");
+  EXPECT_EQ(shown["objects"][1]["color"], "#FF800040") << "the text's own colour";
+  // "Play now" in the headless font at the default 36: each character 18 wide, from the
+  // label's top left corner.
+  EXPECT_EQ(shown["objects"][1]["textBounds"], nlohmann::json::parse("[300, 314, 144, 36]"))
+      << shown["objects"][1].dump();
+  EXPECT_FALSE(shown["objects"][0].contains("color"));
   EXPECT_EQ(shown["objects"][1]["button"], false);
   EXPECT_EQ(shown["objects"][2]["button"], true);
   EXPECT_EQ(shown["objects"][2]["interactable"], false);

@@ -43,7 +43,7 @@ TEST_F(PlayTest, FromTheSplashScreenThroughLevelOneAndTheNextLevelToHome) {
 
   const std::optional<Json> home = player.LogInAsGuest();
   ASSERT_TRUE(home);
-  EXPECT_EQ(TextUnder(*home, "Home Screen/[Current Level]"), "Level 1");
+  EXPECT_EQ(TextUnder(*home, "Home Screen/Level Ribbon/[Current Level]"), "Level 1");
   const Json requests = server().Requests();
   ASSERT_FALSE(requests.empty());
   EXPECT_EQ(requests.back()["path"], "/requestLogin");
@@ -84,7 +84,7 @@ TEST_F(PlayTest, FromTheSplashScreenThroughLevelOneAndTheNextLevelToHome) {
            !Player::Shows(objects, "Confirm Screen") && !Player::Shows(objects, "Footer Menu");
   });
   ASSERT_TRUE(back);
-  EXPECT_EQ(TextUnder(*back, "Home Screen/[Current Level]"), "Level 2");
+  EXPECT_EQ(TextUnder(*back, "Home Screen/Level Ribbon/[Current Level]"), "Level 2");
 
   Quit(program);
   const Json stored = Json::parse(engine::ReadFileBytes(settings()).value_or("{}"), nullptr, false);
@@ -105,7 +105,7 @@ TEST_F(PlayTest, TheLanguageSettingShowsTheHomeScreenInChinese) {
     return TextUnder(objects, "Home Screen/[Play Btn]/Label") != "<none>";
   });
   ASSERT_TRUE(home);
-  EXPECT_EQ(TextUnder(*home, "Home Screen/[Current Level]"), "第1关");
+  EXPECT_EQ(TextUnder(*home, "Home Screen/Level Ribbon/[Current Level]"), "第1关");
   EXPECT_EQ(TextUnder(*home, "Home Screen/[Play Btn]/Label"), "开始");
   Quit(program);
 }

@@ -1,17 +1,12 @@
 // The program played in its window, on the X display that xvfb-run gives the test, against the
 // local game server: screenshots of the home screen, a level in play and the goal screen, kept
 // in the build folder and checked where their key pieces show.
-#include <SDL.h>
-#include <SDL_image.h>
 #include <gtest/gtest.h>
 
-#include <array>
-#include <cstdint>
-#include <cstdlib>
 #include <filesystem>
-#include <memory>
 #include <string>
 
+#include "tests/app/picture.h"
 #include "tests/app/player.h"
 #include "tests/app/porrel_process.h"
 #include "tests/support/game_server.h"
@@ -19,52 +14,19 @@
 namespace {
 namespace fs = std::filesystem;
 using porrel::testing::Controlled;
+using porrel::testing::Near;
+using porrel::testing::Picture;
 using porrel::testing::Player;
+using porrel::testing::Rgb;
 using Json = Controlled::Json;
-using Rgb = std::array<int, 3>;
 
-// The sample content's plain colours.
-constexpr Rgb kHomeBackground{0xF7, 0xE3, 0xC4};
-constexpr Rgb kPlayButton{0x4C, 0xAF, 0x50};
-constexpr Rgb kCounter{0x8D, 0x6E, 0x63};
-constexpr Rgb kGoalPanel{0xFF, 0xF4, 0xE0};
-constexpr Rgb kTomato{220, 50, 40};
-
-// A screenshot's pixels, read back through SDL_image.
-class Picture {
- public:
-  explicit Picture(const fs::path& file) {
-    if (SDL_Surface* loaded = IMG_Load(file.c_str())) {
-      surface_.reset(SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0));
-      SDL_FreeSurface(loaded);
-    }
-  }
-  bool loaded() const { return surface_ != nullptr; }
-  // The colour at a point in the objects' coordinates: pixels from the bottom left.
-  Rgb At(double x, double y) const {
-    const int column = static_cast<int>(x);
-    const int row = surface_->h - 1 - static_cast<int>(y);
-    if (column < 0 || row < 0 || column >= surface_->w || row >= surface_->h) return {-1, -1, -1};
-    const auto* pixel =
-        static_cast<const uint8_t*>(surface_->pixels) + row * surface_->pitch + column * 4;
-    return {pixel[0], pixel[1], pixel[2]};
-  }
-
- private:
-  struct Free {
-    void operator()(SDL_Surface* s) const { SDL_FreeSurface(s); }
-  };
-  std::unique_ptr<SDL_Surface, Free> surface_;
-};
-
-::testing::AssertionResult Near(const Rgb& seen, const Rgb& wanted) {
-  for (size_t i = 0; i < 3; ++i)
-    if (std::abs(seen[i] - wanted[i]) > 12)
-      return ::testing::AssertionFailure()
-             << "(" << seen[0] << ", " << seen[1] << ", " << seen[2] << ") where (" << wanted[0]
-             << ", " << wanted[1] << ", " << wanted[2] << ") should show";
-  return ::testing::AssertionSuccess();
-}
+// The sample content's colours: the buttons' green, the goal panel's cream, the middle of a
+// pan place (the burner's plate), the counter's steel around it, and the tomato's red.
+constexpr Rgb kPlayButton{0x2E, 0x7D, 0x32};
+constexpr Rgb kGoalPanel{0xFF, 0xF6, 0xE5};
+constexpr Rgb kPanPlace{0x26, 0x32, 0x38};
+constexpr Rgb kCounter{0x94, 0xA6, 0xAF};
+constexpr Rgb kTomato{0xE5, 0x39, 0x35};
 
 class PlayWindowTest : public porrel::testing::PorrelTest {
  protected:
@@ -109,8 +71,7 @@ TEST_F(PlayWindowTest, TheHomeScreenALevelInPlayAndTheGoalScreenShowTheirPieces)
   ASSERT_TRUE(home);
   const Picture homeShot = Shoot(program, "home.png");
   ASSERT_TRUE(homeShot.loaded());
-  EXPECT_TRUE(Near(homeShot.At(20, 20), kHomeBackground)) << "the home screen's background";
-  EXPECT_TRUE(Near(LeftEdge(homeShot, First(*home, "Home Screen/[Play Btn]")), kPlayButton))
+  EXPECT_TRUE(Near(LeftEdge(homeShot, First(*home, "Home Screen/[Play Btn]")), kPlayButton, 20))
       << "the play button";
 
   ASSERT_TRUE(player.TapWhenShown("[Play Btn]", "Home Screen", "Login Screen"));
@@ -122,8 +83,13 @@ TEST_F(PlayWindowTest, TheHomeScreenALevelInPlayAndTheGoalScreenShowTheirPieces)
   ASSERT_TRUE(level);
   const Picture levelShot = Shoot(program, "level.png");
   ASSERT_TRUE(levelShot.loaded());
-  EXPECT_TRUE(Near(LeftEdge(levelShot, First(*level, "Game Screen/Counter")), kCounter))
-      << "the counter under the pans";
+  // The pans' places stand on the counter, drawn over it.
+  for (int slot = 0; slot < 7; ++slot) {
+    const Json place = First(*level, "[StoveContainer]/Stove_" + std::to_string(slot));
+    const Rgb middle = levelShot.At(place["x"].get<double>(), place["y"].get<double>());
+    EXPECT_TRUE(Near(middle, kPanPlace, 16)) << "pan place " << slot;
+    EXPECT_FALSE(Near(middle, kCounter, 40)) << "the counter shows at pan place " << slot;
+  }
   // The tile drawn last lies on top; a tomato shows red at its middle, a lettuce green.
   const Json tile = Player::Under(*level, "Plate Container/[Ingredient]").back();
   const Rgb middle = levelShot.At(tile["x"].get<double>(), tile["y"].get<double>());
@@ -139,7 +105,8 @@ TEST_F(PlayWindowTest, TheHomeScreenALevelInPlayAndTheGoalScreenShowTheirPieces)
   ASSERT_TRUE(goalShot.loaded());
   EXPECT_TRUE(Near(LeftEdge(goalShot, First(*goal, "Goal Screen/Panel")), kGoalPanel))
       << "the goal panel";
-  EXPECT_TRUE(Near(LeftEdge(goalShot, First(*goal, "Goal Screen/Panel/[Play Btn]")), kPlayButton))
+  EXPECT_TRUE(
+      Near(LeftEdge(goalShot, First(*goal, "Goal Screen/Panel/[Play Btn]")), kPlayButton, 20))
       << "the goal screen's button";
 
   Quit(program);

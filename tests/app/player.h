@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <functional>
 #include <optional>
 #include <string>
@@ -46,6 +47,46 @@ class Player {
     return nullptr;
   }
 
+  // A tile on the board as it shows: its plate, where a tap goes, and its ingredient code.
+  struct Tile {
+    Json plate;
+    std::string code;
+  };
+  // The tiles that nothing covers, in drawing order (the last is the topmost): a tile is covered
+  // when a tile drawn after it overlaps it, the board's own rule (half extents of 1/2.2 of a
+  // tile's width), counted among the tiles of one place (the board, the reserve table).
+  static std::vector<Tile> UncoveredTiles(const Json& objects) {
+    std::vector<Tile> tiles;
+    const Json& list = List(objects);
+    for (size_t i = 0; i + 1 < list.size(); ++i)
+      if (list[i].value("path", "").ends_with("Plate Container/[Plate]") &&
+          list[i + 1].value("path", "").ends_with("Plate Container/[Ingredient]"))
+        tiles.push_back({list[i], list[i + 1].value("sprite", "")});
+    // A tile is shown with its ingredient once the board has placed it.
+    std::erase_if(tiles, [](const Tile& tile) { return tile.code.empty(); });
+    std::vector<Tile> uncovered;
+    for (size_t j = 0; j < tiles.size(); ++j) {
+      const Json& a = tiles[j].plate;
+      const double reach = 2 * a.value("width", 0.0) / 2.2;
+      bool covered = false;
+      for (size_t k = j + 1; k < tiles.size() && !covered; ++k) {
+        const Json& b = tiles[k].plate;
+        covered = a.value("path", "") == b.value("path", "") &&
+                  std::abs(a.value("x", 0.0) - b.value("x", 0.0)) <= reach &&
+                  std::abs(a.value("y", 0.0) - b.value("y", 0.0)) <= reach;
+      }
+      if (!covered) uncovered.push_back(tiles[j]);
+    }
+    return uncovered;
+  }
+  // The ingredient codes of the pans in the lane.
+  static std::vector<std::string> LaneCodes(const Json& objects) {
+    std::vector<std::string> codes;
+    for (const Json& pan : Under(objects, "[StoveContainer]/Pan/[Ingredient]"))
+      codes.push_back(pan.value("sprite", ""));
+    return codes;
+  }
+
   std::optional<Json> WaitFor(const std::function<bool(const Json&)>& satisfied,
                               std::chrono::seconds limit = std::chrono::seconds(30)) {
     return program_.WaitFor(satisfied, limit);
@@ -55,8 +96,10 @@ class Player {
     const std::optional<Json> answer =
         program_.Ask("tap " + object["x"].dump() + " " + object["y"].dump());
     if (!answer || !answer->contains("tapped") || !(*answer)["tapped"].is_string()) return "";
-    return (*answer)["tapped"].get<std::string>();
+    return lastTapped_ = (*answer)["tapped"].get<std::string>();
   }
+  // The path of what the last tap that reached something reached.
+  const std::string& lastTapped() const { return lastTapped_; }
   // Waits until the button shows, with nothing over it that would take the tap (a screen that
   // fades out lies over the next one until it has gone), and taps it; taps again while a tap
   // goes to nothing, as a person does (a dialog that is still opening may not take one).
@@ -153,6 +196,7 @@ class Player {
 
  private:
   Controlled& program_;
+  std::string lastTapped_;
 };
 
 }  // namespace porrel::testing

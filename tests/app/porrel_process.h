@@ -187,10 +187,14 @@ class PorrelTest : public porrel::testing::EngineTest {
   }
 
   // The program's data folder is the test's own; its sound goes to SDL's dummy device, since
-  // the test machine may have no sound card.
+  // the test machine may have no sound card. A test adds its own to `environment`.
   std::vector<std::string> Environment() const {
-    return {"XDG_DATA_HOME=" + (dataDir() / "data").string(), "SDL_AUDIODRIVER=dummy"};
+    std::vector<std::string> variables = {"XDG_DATA_HOME=" + (dataDir() / "data").string(),
+                                          "SDL_AUDIODRIVER=dummy"};
+    variables.insert(variables.end(), environment.begin(), environment.end());
+    return variables;
   }
+  std::vector<std::string> environment;
 
   std::filesystem::path out() const { return dataDir() / "stdout.txt"; }
   std::filesystem::path err() const { return dataDir() / "stderr.txt"; }

@@ -120,8 +120,9 @@ class ShippedGameTest : public porrel::testing::PorrelTest {
 };
 
 TEST_F(ShippedGameTest, TheFirstStartDownloadsTheSpritesAndTheSecondReadsThemFromTheCache) {
-  // Slow enough that the splash screen's slider shows the download on its way.
-  Faults({{kPrimary, {{"mode", "slow"}, {"bytesPerSecond", 8192}}}});
+  // Slow enough that the splash screen's slider shows the download on its way, and quick
+  // enough that the sample's pictures (some 300 KB) come well within a request's 30 s.
+  Faults({{kPrimary, {{"mode", "slow"}, {"bytesPerSecond", 32768}}}});
   const std::vector<std::string> first = PlayToHome([](Player& player) {
     const auto partly = player.WaitFor([](const Json& objects) {
       for (const Json& fill : Player::Under(objects, "Splash Screen/[Slider]/Fill"))

@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/options.h"
 #include "app/start_up_settings.h"
@@ -56,11 +57,16 @@ class StartUpFlowTest : public porrel::testing::EngineTest {
     if (!dialog) return "<none>";
     return TextOf((*dialog)["[Title]"]) + ": " + TextOf((*dialog)["[Message]"]);
   }
-  // Taps the dialog's button and waits until the dialog has gone, as a player would before
-  // tapping what lies under it.
+  // Taps the dialog's button once its opening zoom is over and waits until the dialog has
+  // gone, as a player would before tapping what lies under it.
   static bool Accept() {
+    auto opened = [] {
+      NotificationScreenController* dialog = NotificationScreenController::Current();
+      return dialog && dialog->state() == UIToolKit::UIScreenState::Appeared;
+    };
+    if (!FramesUntil(opened)) return false;
     NotificationScreenController* dialog = NotificationScreenController::Current();
-    return dialog && TapObject((*dialog)["[Ok btn]"]) &&
+    return TapObject((*dialog)["[Ok btn]"]) &&
            FramesUntil([] { return NotificationScreenController::Current() == nullptr; });
   }
   static HomeScreenController* LogInAsGuest() {
@@ -145,6 +151,17 @@ TEST_F(StartUpFlowTest, TroublesShowADialogAndItsButtonTriesAgain) {
     EXPECT_TRUE(Accept());
     EXPECT_NE(LogInAsGuest(), nullptr);
   }
+}
+
+// Frame by frame, as each is drawn: the home screen after the guest login is filled in from the
+// first frame it shows in.
+TEST_F(StartUpFlowTest, TheHomeScreenShowsFilledInFromItsFirstFrame) {
+  porrel::testing::FrameWatch watch;
+  Start();
+  ASSERT_NE(LogInAsGuest(), nullptr);
+  Frames(2);
+  EXPECT_GT(watch.framesShowing("Home Screen"), 0);
+  EXPECT_EQ(watch.faults(), std::vector<std::string>{});
 }
 
 TEST_F(StartUpFlowTest, ALoginThatFailsShowsADialogAndReturnsToTheLoginScreen) {

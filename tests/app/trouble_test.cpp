@@ -91,7 +91,8 @@ class TroubleTest : public porrel::testing::PorrelTest,
       return Player::Button(objects, "[Ok btn]", "Confirm Screen") != nullptr;
     });
     ASSERT_TRUE(shown);
-    EXPECT_EQ(TextOf(*shown, "Confirm Screen/[Screen Container]/[Ok btn]/[Ok label]"), label);
+    EXPECT_EQ(TextOf(*shown, "Confirm Screen/[Screen Container]/Buttons/[Ok btn]/[Ok label]"),
+              label);
     ASSERT_TRUE(player().TapWhenShown("[Ok btn]", "Confirm Screen", ""));
   }
   static size_t RequestsTo(const std::string& path) {
@@ -107,7 +108,7 @@ class TroubleTest : public porrel::testing::PorrelTest,
   void LogInToHome() {
     const std::optional<Json> home = player().LogInAsGuest();
     ASSERT_TRUE(home);
-    EXPECT_EQ(TextOf(*home, "Home Screen/[Current Level]"), "Level 1");
+    EXPECT_EQ(TextOf(*home, "Home Screen/Level Ribbon/[Current Level]"), "Level 1");
   }
   // How many lines of the program's log hold the text.
   size_t LinesSaying(const std::string& text) const {

@@ -38,7 +38,7 @@ class LocalizationActionsTest : public EngineTest {
   // A graph whose "Run" state holds the one action, with SUCCESS and ERROR leading to states of
   // those names and FINISHED to "Done"; the variables result, language and error are texts.
   engine::FlowGraph* Run(const std::string& type, const std::string& fields,
-                         GameObject* target = nullptr) {
+                         GameObject* target = nullptr, const char* objectName = "Graph") {
     const std::string text = R"({"name": "Actions", "start": "Run",
       "variables": [{"name": "result", "type": "String"},
                     {"name": "language", "type": "String", "value": "unset"},
@@ -57,7 +57,7 @@ class LocalizationActionsTest : public EngineTest {
         {"name": "Error", "transitions": [{"event": "SUCCESS", "to": "Success"}]}]})";
     assets_.push_back(engine::FlowGraphAsset::FromText(text, "actions.graph.json"));
     EXPECT_NE(assets_.back(), nullptr);
-    auto* graph = GameObject::Create("Graph")->AddComponent<engine::FlowGraph>();
+    auto* graph = GameObject::Create(objectName)->AddComponent<engine::FlowGraph>();
     graph->SetGraph(assets_.back().get());
     Frames(1);
     if (target) graph->Fsm()->Variables().GetFsmGameObject("target")->SetValue(target);
@@ -67,6 +67,23 @@ class LocalizationActionsTest : public EngineTest {
     return graph->Fsm()->Variables().GetFsmString(name)->Value();
   }
   static std::string State(engine::FlowGraph* graph) { return graph->Fsm()->ActiveStateName(); }
+  // The graph's state and the registered localizers in the first frame's tasks, before the
+  // loads asked in that frame land (later in the frame).
+  struct BeforeTheLoads {
+    std::string state;
+    size_t localizers = 0;
+  };
+  engine::FlowGraph* RunWatchingTheFirstFrame(const std::string& type, const std::string& fields,
+                                              BeforeTheLoads& seen) {
+    const uint64_t hook = engine::Engine::AddPhaseHook(engine::Phase::Tasks, [&seen] {
+      if (!seen.state.empty()) return;
+      seen.state = State(GameObject::Find("Watched")->GetComponent<engine::FlowGraph>());
+      seen.localizers = Localizable::localizers().size();
+    });
+    engine::FlowGraph* graph = Run(type, fields, nullptr, "Watched");
+    engine::Engine::RemovePhaseHook(hook);
+    return graph;
+  }
 
   std::vector<std::unique_ptr<engine::FlowGraphAsset>> assets_;
 };
@@ -180,12 +197,15 @@ TEST_F(LocalizationActionsTest, LoadLocalizerAnswersOnceWhenWaitingAndTwiceOther
     SCOPED_TRACE(wait ? "waiting" : "not waiting");
     engine::Engine::Reset();
     ASSERT_TRUE(Content::Initialize(SourceDir() / "tests/fixtures/localization"));
-    auto* graph = Run("Tovrin.Common.Actions.LoadLocalizer",
-                      std::string(R"({"label": "localizers", "OnComplete": "SUCCESS",
-                                      "OnError": "ERROR", "waitForComplete": )") +
-                          (wait ? "true" : "false") + "}");
-    EXPECT_EQ(State(graph), wait ? "Done" : "Success");
-    EXPECT_EQ(Localizable::localizers().size(), 0u) << "loads complete in a later frame";
+    BeforeTheLoads seen;
+    auto* graph =
+        RunWatchingTheFirstFrame("Tovrin.Common.Actions.LoadLocalizer",
+                                 std::string(R"({"label": "localizers", "OnComplete": "SUCCESS",
+                        "OnError": "ERROR", "waitForComplete": )") +
+                                     (wait ? "true" : "false") + "}",
+                                 seen);
+    EXPECT_EQ(seen.state, wait ? "Done" : "Success");
+    EXPECT_EQ(seen.localizers, 0u) << "loads complete after the call, later in the frame";
     Frames(2);
     EXPECT_FALSE(Localizable::localizers().empty());
     EXPECT_EQ(State(graph), wait ? "Success" : "Again");
@@ -203,8 +223,9 @@ TEST_F(LocalizationActionsTest, LoadLocalizerOfALabelLoadedAlreadyAnswersAsAFres
   Frames(2);
   ASSERT_EQ(State(first), "Success");
   const size_t localizers = Localizable::localizers().size();
-  auto* second = Run("Tovrin.Common.Actions.LoadLocalizer", fields);
-  EXPECT_EQ(State(second), "Done");
+  BeforeTheLoads seen;
+  auto* second = RunWatchingTheFirstFrame("Tovrin.Common.Actions.LoadLocalizer", fields, seen);
+  EXPECT_EQ(seen.state, "Done") << "the load of what is loaded completes after the call";
   Frames(2);
   EXPECT_EQ(State(second), "Success");
   EXPECT_EQ(State(first), "Success") << "the first visit is over and hears nothing more";
@@ -231,9 +252,14 @@ TEST_F(LocalizationActionsTest, LoadLocalizerFailureIsTheErrorEventAndEndsBothHa
 }
 
 TEST_F(LocalizationActionsTest, LoadLocalizerTellsNothingToAGraphThatWent) {
-  auto* graph = Run("Tovrin.Common.Actions.LoadLocalizer",
-                    R"({"label": "localizers", "OnComplete": "SUCCESS", "waitForComplete": true})");
-  engine::Destroy(graph->gameObject());
+  // The graph goes in the frame's tasks, before the load that its first frame asked for lands.
+  const uint64_t hook = engine::Engine::AddPhaseHook(engine::Phase::Tasks, [] {
+    if (GameObject* graph = GameObject::Find("Graph")) engine::Destroy(graph);
+  });
+  Run("Tovrin.Common.Actions.LoadLocalizer",
+      R"({"label": "localizers", "OnComplete": "SUCCESS", "waitForComplete": true})");
+  engine::Engine::RemovePhaseHook(hook);
+  EXPECT_EQ(GameObject::Find("Graph"), nullptr);
   Frames(3);  // the completion finds no handler: no crash, no sanitizer report
   EXPECT_FALSE(Localizable::localizers().empty());
 }

@@ -5,6 +5,7 @@
 
 #include "engine/content/content.h"
 #include "engine/core/application.h"
+#include "engine/core/engine.h"
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
 #include "engine/ui/graphic.h"
@@ -185,12 +186,20 @@ TEST_F(LocalizingComponentsTest, AnOlderFontLoadNeverLandsAfterANewerOne) {
 }
 
 TEST_F(LocalizingComponentsTest, AFontLoadCompletingAfterItsComponentWentChangesNothing) {
+  // The load asked in a component's first frame lands later in that frame: the component, or
+  // its whole object, goes in between, in the frame's tasks.
+  auto goneBeforeTheLoadLands = [](auto* doomed) {
+    return engine::Engine::AddPhaseHook(engine::Phase::Tasks, [target = engine::Ref(doomed)] {
+      if (target.IsAlive()) engine::Destroy(target.get());
+    });
+  };
   GameObject* object = Labelled("x");
   auto* font = object->AddComponent<Loc_Font>();
   font->LocalizeKey = "font.body";
   font->Source = ELoadSource::FROM_ADDRESSABLE;
+  uint64_t hook = goneBeforeTheLoadLands(font);
   Frames(1);
-  engine::Destroy(font);
+  engine::Engine::RemovePhaseHook(hook);
   Frames(3);
   EXPECT_EQ(FontOf(object), "");
 
@@ -198,8 +207,9 @@ TEST_F(LocalizingComponentsTest, AFontLoadCompletingAfterItsComponentWentChanges
   auto* orphan = gone->AddComponent<Loc_Font>();
   orphan->LocalizeKey = "font.body";
   orphan->Source = ELoadSource::FROM_ADDRESSABLE;
+  hook = goneBeforeTheLoadLands(gone);
   Frames(1);
-  engine::Destroy(gone);
+  engine::Engine::RemovePhaseHook(hook);
   Frames(3);  // no crash, no sanitizer report
 }
 

@@ -6,10 +6,14 @@
 #include "engine/core/engine.h"
 #include "engine/core/file_io.h"
 #include "engine/core/settings.h"
+#include "engine/core/time.h"
 #include "engine/flow/action.h"
 #include "engine/flow/flow_graph.h"
 #include "engine/ui/event_system.h"
 #include "engine/ui/text_renderer.h"
+#include "screens/confirm/notification_screen_controller.h"
+#include "screens/goal/game_over_screen_controller.h"
+#include "screens/home/home_screen_controller.h"
 #include "sound/sound_manager.h"
 
 namespace porrel::testing {
@@ -109,6 +113,55 @@ std::string TextOf(const engine::GameObject* child) {
   if (!child) return "<none>";
   auto* label = child->GetComponent<engine::TextLabel>();
   return label ? label->text() : "<no text>";
+}
+
+FrameWatch::FrameWatch() {
+  hook_ = engine::Engine::AddPhaseHook(engine::Phase::Render, [this] { Look(); });
+}
+
+FrameWatch::~FrameWatch() { engine::Engine::RemovePhaseHook(hook_); }
+
+int FrameWatch::framesShowing(const std::string& screen) const {
+  auto it = shown_.find(screen);
+  return it == shown_.end() ? 0 : it->second;
+}
+
+void FrameWatch::Look() {
+  const int64_t frame = engine::Time::frameCount();
+  auto fault = [&](const std::string& screen, const std::string& what) {
+    faults_.push_back("frame " + std::to_string(frame) + ", " + screen + ": " + what);
+  };
+  auto shows = [](const engine::GameObject* child) { return child && child->activeInHierarchy(); };
+  auto empty = [](const engine::GameObject* child) {
+    const std::string text = TextOf(child);
+    return text.empty() || text == "<none>";
+  };
+  if (HomeScreenController* home = HomeScreenController::Current();
+      home && home->gameObject()->activeInHierarchy()) {
+    ++shown_["Home Screen"];
+    if (shows((*home)["[Goal Cleared]"]) && shows((*home)["[Goal Detail]"]))
+      fault("Home Screen", "both the goal and the all-cleared mark");
+    if (empty((*home)["[Current Level]"])) fault("Home Screen", "no level label");
+    if (shows((*home)["[Goal Detail]"]) && empty((*home)["[Goal Level]"]))
+      fault("Home Screen", "no goal label");
+  }
+  if (GameOverScreenController* goal = GameOverScreenController::Current();
+      goal && goal->gameObject()->activeInHierarchy()) {
+    ++shown_["Goal Screen"];
+    if (shows((*goal)["[Goal Cleared]"]) && shows((*goal)["[Goal Failed]"]))
+      fault("Goal Screen", "both banners");
+    for (const char* label : {"[Score]", "[Play Label]", "[Goal Level]"})
+      if (empty((*goal)[label])) fault("Goal Screen", std::string("no text in ") + label);
+  }
+  using Tovrin::Common::UI::NotificationScreenController;
+  if (NotificationScreenController* dialog = NotificationScreenController::Current();
+      dialog && dialog->gameObject()->activeInHierarchy()) {
+    ++shown_["Confirm Screen"];
+    const engine::GameObject* panel = (*dialog)["[Screen Container]"];
+    if (dialog->state() != UIToolKit::UIScreenState::Appeared && !dialog->closing() && panel &&
+        panel->transform()->localScale().x >= 1)
+      fault("Confirm Screen", "at full size before its zoom");
+  }
 }
 
 bool TapObject(const engine::GameObject* object) {

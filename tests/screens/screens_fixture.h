@@ -47,6 +47,28 @@ std::string TextOf(const engine::GameObject* child);
 // Taps the object where it shows; true when the tap reached it.
 bool TapObject(const engine::GameObject* object);
 
+// Looks at every frame as it is drawn (in its render phase) while it lives, and notes each one
+// that shows the home or the goal screen not yet filled in (their template's state: both
+// banners, empty labels), or the dialog at full size before its opening zoom has begun.
+class FrameWatch {
+ public:
+  FrameWatch();
+  ~FrameWatch();
+  FrameWatch(const FrameWatch&) = delete;
+  FrameWatch& operator=(const FrameWatch&) = delete;
+
+  // One line per fault: the frame, the screen and what was wrong.
+  const std::vector<std::string>& faults() const { return faults_; }
+  // The frames in which the screen of that name was drawn.
+  int framesShowing(const std::string& screen) const;
+
+ private:
+  void Look();
+  uint64_t hook_ = 0;
+  std::vector<std::string> faults_;
+  std::map<std::string, int> shown_;
+};
+
 // The sample content with its English texts, and a sound manager whose posts are recorded.
 class ScreensTest : public EngineTest {
  protected:

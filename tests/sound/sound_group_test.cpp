@@ -209,7 +209,9 @@ TEST_F(SoundGroupTest, EveryWayOutGivesTheClipBackOnce) {
     const char* name;
     std::vector<std::string> clips;
     float delay;
-    int framesBefore;  // 0: in the delay; 1: the clip loading; 2 on: playing
+    // 0: in the delay; 1: waiting for the clip's load (fetched in that frame, the run goes on
+    // in the next); 2 on: playing
+    int framesBefore;
     std::function<void(SoundGroup*)> act;
     bool fetched;  // the clip's bundle was fetched at all
   };
@@ -218,7 +220,7 @@ TEST_F(SoundGroupTest, EveryWayOutGivesTheClipBackOnce) {
   auto destroyGroupOnly = [](SoundGroup* g) { engine::Destroy(g); };
   const Case cases[] = {
       {"stop while playing", {"Clip B"}, 0, 2, stop, true},
-      {"stop while loading", {"Clip B"}, 0, 1, stop, false},
+      {"stop while loading", {"Clip B"}, 0, 1, stop, true},
       {"stop in the delay", {"Clip B"}, 1, 1, stop, false},
       {"object destroyed while playing", {"Clip B"}, 0, 2, destroy, true},
       {"object destroyed while loading", {"Clip B"}, 0, 1, destroy, true},

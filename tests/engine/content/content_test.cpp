@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <typeindex>
+#include <utility>
 #include <vector>
 
 #include "engine/audio/audio_clip.h"
@@ -38,10 +40,9 @@ TEST_F(ContentTest, FreshAndHeldLoadsBothCompleteInTheDispatchOfALaterFrame) {
   ASSERT_EQ(hello.Status(), AsyncOperationStatus::Succeeded);
   EXPECT_EQ(hello.Result()->text(), "Hello, kitchen!\n");
   EXPECT_EQ(hello.PercentComplete(), 1.0f);
-  EXPECT_FALSE(star.IsDone()) << "a load asked in a dispatch phase waits for the next frame";
+  EXPECT_TRUE(star.IsDone()) << "asked by a completion: done later in the same dispatch";
   auto counters = Content::LoadAssetsAsync<Counter>("counters");
   Frames(1);
-  EXPECT_TRUE(star.IsDone());
 
   // The asset is held, yet the second load completes as a fresh one does: a subscriber added
   // right after the call still hears it.
@@ -70,6 +71,54 @@ TEST_F(ContentTest, FreshAndHeldLoadsBothCompleteInTheDispatchOfALaterFrame) {
   Frames(1);
   EXPECT_EQ(label.Result(), counters.Result());
   EXPECT_EQ(bundles.Status(), AsyncOperationStatus::Succeeded);
+}
+
+// Asks for a load in its first update and notes when the load completes.
+class AsksInUpdate : public Component {
+ public:
+  void Update() override {
+    if (asked) return;
+    asked = true;
+    load = Content::LoadAssetAsync<TextAsset>("Hello");
+    load.Completed([this](AsyncOperationHandle<TextAsset>) {
+      completed = {Time::frameCount(), Engine::currentPhase()};
+    });
+  }
+  bool asked = false;
+  AsyncOperationHandle<TextAsset> load;
+  std::pair<int64_t, Phase> completed{0, Phase::Time};
+};
+
+TEST_F(ContentTest, ALoadCompletesInTheFirstDispatchAfterTheCallThatAskedForIt) {
+  // Asked during the frame's update: the dispatch that follows the frame's tasks.
+  auto* asker = GameObject::Create("asker")->AddComponent<AsksInUpdate>();
+  std::vector<Phase> seen;
+  const uint64_t tasksDone = Engine::AddPhaseHook(Phase::Tasks, [&] {
+    if (asker->asked) seen.push_back(asker->load.IsDone() ? Phase::Dispatch : Phase::Tasks);
+  });
+  Frames(1);  // starts, and asks in the frame's update
+  Engine::RemovePhaseHook(tasksDone);
+  EXPECT_EQ(asker->completed, (std::pair<int64_t, Phase>{1, Phase::Dispatch}));
+  EXPECT_EQ(seen, std::vector<Phase>{Phase::Tasks}) << "not yet when the tasks have run";
+
+  // A chain of completions, each asking for the next load, goes on in one dispatch up to its
+  // bound, then in the frame's second dispatch, then in the next frame: no chain holds a frame
+  // for good.
+  std::vector<int64_t> frames;
+  std::vector<AsyncOperationHandle<TextAsset>> links;  // held until they complete
+  std::function<void()> next = [&] {
+    links.push_back(Content::LoadAssetAsync<TextAsset>("Hello"));
+    links.back().Completed([&](AsyncOperationHandle<TextAsset>) {
+      frames.push_back(Time::frameCount());
+      if (frames.size() < 3 * Content::kMaxDispatchRounds) next();
+    });
+  };
+  next();
+  Frames(1);
+  EXPECT_EQ(frames.size(), static_cast<size_t>(2 * Content::kMaxDispatchRounds));
+  Frames(1);
+  EXPECT_EQ(frames.size(), static_cast<size_t>(3 * Content::kMaxDispatchRounds));
+  EXPECT_EQ(frames.front() + 1, frames.back());
 }
 
 TEST_F(ContentTest, DataAssetsAreEnabledWhileHeldAndDisabledByTheLastRelease) {

@@ -8,11 +8,13 @@
 #include <utility>
 #include <vector>
 
+#include "engine/core/dispatcher.h"
 #include "engine/core/engine.h"
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
 #include "engine/core/scene.h"
 #include "engine/core/time.h"
+#include "engine/core/world.h"
 #include "tests/support/engine_fixture.h"
 
 namespace {
@@ -107,6 +109,40 @@ TEST_F(LifecycleTest, ComponentAddedDuringAFrameStartsInTheNext) {
   EXPECT_EQ(Take(), (Calls{"late.Awake", "late.OnEnable"}));
   Engine::Tick(0.1f);
   EXPECT_EQ(Take(), (Calls{"late.Start", "late.Update", "late.LateUpdate"}));
+}
+
+// Makes another of its kind in its start step, up to `left` more.
+class Chain : public Component {
+ public:
+  void Start() override {
+    ++started();
+    if (left > 0) GameObject::Create("link")->AddComponent<Chain>()->left = left - 1;
+  }
+  int left = 0;
+  static int& started() {
+    static int n = 0;
+    return n;
+  }
+};
+
+TEST_F(LifecycleTest, WhatTheDispatchMakesStartsInThatFrameBeforeItsFirstUpdate) {
+  // Made by work handed to the frame's dispatch (a load's completion makes a screen so): set up
+  // before the frame's update and drawing, not a frame later.
+  Dispatcher::Post([] { GameObject::Create("made")->AddComponent<Recorder>(); });
+  Engine::Tick(0.1f);
+  EXPECT_EQ(Take(),
+            (Calls{"made.Awake", "made.OnEnable", "made.Start", "made.Update", "made.LateUpdate"}));
+
+  // What those starts make starts too, to a bound; the rest in the next frame's start phase.
+  Chain::started() = 0;
+  Dispatcher::Post([] {
+    GameObject::Create("link")->AddComponent<Chain>()->left = World::kMaxArrivalStartRounds + 2;
+  });
+  Engine::Tick(0.1f);
+  EXPECT_EQ(Chain::started(), World::kMaxArrivalStartRounds);
+  Engine::Tick(0.1f);
+  EXPECT_EQ(Chain::started(), World::kMaxArrivalStartRounds + 1)
+      << "one more a frame once the bound was reached";
 }
 
 TEST_F(LifecycleTest, StartNeverRunsForAComponentDestroyedFirst) {
@@ -513,6 +549,7 @@ TEST_F(LifecycleTest, ResetDestroysEverythingWithHooks) {
 }
 
 TEST_F(LifecycleTest, PhaseHooksRunByTheirOrderKeyAndMayRemoveEachOther) {
+  constexpr int kEarly = 200, kFirst = 100;  // both before PhaseHookOrder::kDefault
   std::vector<uint64_t> added;
   auto add = [&](const char* name, std::optional<int> order) {
     auto note = [name] { calls().push_back(name); };
@@ -520,9 +557,9 @@ TEST_F(LifecycleTest, PhaseHooksRunByTheirOrderKeyAndMayRemoveEachOther) {
                           : Engine::AddPhaseHook(Phase::Render, note));
   };
   add("default", std::nullopt);
-  add("late", PhaseHookOrder::kTasks + 1);
-  add("early", PhaseHookOrder::kTasks);
-  add("early too", PhaseHookOrder::kTasks);
+  add("late", kEarly + 1);
+  add("early", kEarly);
+  add("early too", kEarly);
   Engine::Tick(0.1f);
   EXPECT_EQ(Take(), (Calls{"early", "early too", "late", "default"}))
       << "lower keys first, equal keys in the order added, no key after the engine's own";
@@ -530,7 +567,7 @@ TEST_F(LifecycleTest, PhaseHooksRunByTheirOrderKeyAndMayRemoveEachOther) {
   // The first hook of the pass removes a later one and itself: neither runs afterwards.
   const uint64_t late = added[1];
   uint64_t first = 0;
-  first = Engine::AddPhaseHook(Phase::Render, PhaseHookOrder::kInput, [&] {
+  first = Engine::AddPhaseHook(Phase::Render, kFirst, [&] {
     calls().push_back("remover");
     Engine::RemovePhaseHook(late);
     Engine::RemovePhaseHook(first);

@@ -25,6 +25,11 @@ std::vector<std::function<void()>>& Pending() {
   static std::vector<std::function<void()>> pending;
   return pending;
 }
+// What a StartWork answer does first, when a test sets it.
+std::function<void()>& InAnswer() {
+  static std::function<void()> work;
+  return work;
+}
 
 class Note : public FsmStateAction {
  public:
@@ -100,19 +105,29 @@ class SendOnEnter : public FsmStateAction {
   }
 };
 
-// Finishes at once; its answer comes later from a callback, as a reply would.
+// Finishes at once, or with `finishInAnswer` in its answer, which comes later from a callback,
+// as a reply would.
 class StartWork : public FsmStateAction {
  public:
   FsmEvent* done = nullptr;
   bool guarded = false;
+  bool finishInAnswer = false;
   template <class V>
   void VisitFields(V& v) {
     v("done", done);
     v("guarded", guarded);
+    v("finishInAnswer", finishInAnswer);
   }
   void OnEnter() override {
-    Finish();
-    auto answer = [this] { SendEvent(done); };
+    if (!finishInAnswer) Finish();
+    auto answer = [this] {
+      if (InAnswer()) {
+        InAnswer()();  // may end the graph, and this action with it
+        return;
+      }
+      if (finishInAnswer) Finish();
+      SendEvent(done);
+    };
     if (guarded)
       Pending().push_back(Guard(answer));
     else
@@ -217,11 +232,11 @@ TEST_F(FlowTest, AThreeStateGraphFinishesRepeatsEveryFrameAndHandlesEventsAfterT
   ASSERT_EQ(made.Status(), AsyncOperationStatus::Succeeded);
   engine::Fsm* fsm = made.Result()->GetComponent<FlowGraph>()->Fsm();
   ASSERT_NE(fsm, nullptr);
-  EXPECT_FALSE(fsm->IsRunning()) << "the graph starts before its object's first frame";
+  // Made by the frame's dispatch, the object starts in that frame, before its first update:
+  // Prepare finishes at once and FINISHED takes the graph to Count, which counts every frame.
+  EXPECT_TRUE(fsm->IsRunning()) << "the graph starts before its object's first frame";
   FsmInt* count = fsm->Variables().GetFsmInt("count");
   ASSERT_NE(count, nullptr);
-
-  Frames(1);  // Prepare finishes at once: FINISHED takes it to Count, which counts every frame
   EXPECT_EQ(fsm->ActiveStateName(), "Count");
   EXPECT_EQ(count->Value(), 2) << "once on entering, once in the frame's update";
   EXPECT_EQ(Notes(), Trace{"Prepare:prepare"});
@@ -267,6 +282,49 @@ TEST_F(FlowTest, AnAnswerFromACallbackIsDroppedOnceItsStateWasLeft) {
   copy->Event("LEAVE");
   Pending().back()();
   EXPECT_EQ(copy->ActiveStateName(), "Away");
+}
+
+TEST_F(FlowTest, AGuardedAnswerThatFinishesItsStateMovesTheGraphOnInTheSameCall) {
+  struct Case {
+    const char* name;
+    const char* done;  // the event the answer sends, as the graph file gives it
+    const char* after;
+  };
+  const Case cases[] = {
+      {"finished only: FINISHED is taken at once, not in the next update", "null", "Done"},
+      {"finished and an event: the event goes first, as it would in a pass", "\"ANSWER\"",
+       "Answered"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Pending().clear();
+    auto graph = FlowGraphAsset::FromText(
+        std::string(R"({"start": "Waiting", "events": ["ANSWER"], "states": [
+          {"name": "Waiting", "actions": [{"type": "Tests.StartWork", "fields":
+            {"guarded": true, "finishInAnswer": true, "done": )") +
+            c.done + R"(}}],
+           "transitions": [{"event": "FINISHED", "to": "Done"},
+                           {"event": "ANSWER", "to": "Answered"}]},
+          {"name": "Done"}, {"name": "Answered"}]})",
+        "await.graph.json");
+    ASSERT_NE(graph, nullptr);
+    auto copy = engine::Fsm::Create(*graph, nullptr);
+    copy->Start();
+    ASSERT_EQ(copy->ActiveStateName(), "Waiting");
+    ASSERT_EQ(Pending().size(), 1u);
+    Pending()[0]();
+    EXPECT_EQ(copy->ActiveStateName(), c.after);
+
+    // An answer that ends the graph itself leaves nothing for the pass to handle: under the
+    // address sanitizer a reach into the freed graph would fail.
+    Pending().clear();
+    copy = engine::Fsm::Create(*graph, nullptr);
+    copy->Start();
+    InAnswer() = [&copy] { copy.reset(); };
+    Pending()[0]();
+    InAnswer() = nullptr;
+    EXPECT_EQ(copy, nullptr);
+  }
 }
 
 TEST_F(FlowTest, AGraphHandleReachesTheGraphInAnyStateUntilItIsGone) {

@@ -97,16 +97,22 @@ TEST_F(RectTransformTest, RootCanvasCoversTheScreenInPixels) {
 
 TEST_F(RectTransformTest, CanvasScalersScaleRootCanvasesToTheScreen) {
   using Mode = CanvasScaler::ScaleMode;
+  using Match = CanvasScaler::ScreenMatchMode;
   struct Case {
     Mode mode;
     float match;
     Vector2 screen;
     float scale;
+    Match matchMode = Match::MatchWidthOrHeight;
   } cases[] = {
       {Mode::ConstantPixelSize, 0, {540, 960}, 2},  // its scaleFactor
       {Mode::ScaleWithScreenSize, 0, {540, 960}, 0.5f},
       {Mode::ScaleWithScreenSize, 1, {1080, 960}, 0.5f},  // by the height
       {Mode::ScaleWithScreenSize, 0.5f, {2160, 960}, 1},  // 2 and 0.5 meet in the middle
+      // The whole reference area shows: the smaller ratio, whatever the match says.
+      {Mode::ScaleWithScreenSize, 1, {540, 1920}, 0.5f, Match::Expand},
+      {Mode::ScaleWithScreenSize, 0, {2160, 960}, 0.5f, Match::Expand},
+      {Mode::ScaleWithScreenSize, 0, {607, 1080}, 607.0f / 1080, Match::Expand},
   };
   for (const Case& c : cases) {
     Engine::Reset();
@@ -117,6 +123,7 @@ TEST_F(RectTransformTest, CanvasScalersScaleRootCanvasesToTheScreen) {
     scaler->scaleFactor = 2;
     scaler->referenceResolution = {1080, 1920};
     scaler->matchWidthOrHeight = c.match;
+    scaler->screenMatchMode = c.matchMode;
     root->AddComponent<Canvas>();
     Frames(1);
     RectTransform* rect = root->rectTransform();

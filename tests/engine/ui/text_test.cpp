@@ -91,6 +91,49 @@ TEST_F(TextTest, AlignmentPlacesEachLineInTheRectangle) {
   }
 }
 
+TEST_F(TextTest, WordWrappingBreaksLinesAtBlanksAndBesideWideCharacters) {
+  // Twenty narrow characters fit in a line of the 200 wide rectangle, ten wide ones.
+  const std::string wide = "\xE4\xB8\xAD";
+  std::string twelveWide;
+  for (int k = 0; k < 12; ++k) twelveWide += wide;
+  struct Case {
+    std::string text;
+    bool wrap;
+    TextAnchor alignment;
+    int index;  // of a character whose place is checked
+    float x, baseLine;
+  } cases[] = {
+      // "the cat sat on the " fills the first line; "warm mat" goes on in the second.
+      {"the cat sat on the warm mat", true, TextAnchor::UpperLeft, 19, -100, 14},
+      {"the cat sat on the warm mat", true, TextAnchor::UpperLeft, 17, 70, 34},
+      // Each line is centred by its own width, the blank at the break left out.
+      {"the cat sat on the warm mat", true, TextAnchor::UpperCenter, 0, -90, 34},
+      {"the cat sat on the warm mat", true, TextAnchor::UpperCenter, 19, -40, 14},
+      {"the cat sat on the warm mat", false, TextAnchor::UpperLeft, 19, 90, 34},
+      {twelveWide, true, TextAnchor::UpperLeft, 10, -100, 14},
+      {twelveWide, true, TextAnchor::UpperLeft, 9, 80, 34},
+      // A word longer than the line stays whole; a line break starts the count again.
+      {"abcdefghijklmnopqrstuvwxyz", true, TextAnchor::UpperLeft, 25, 150, 34},
+      {"ab\nthe cat sat on the warm", true, TextAnchor::UpperLeft, 22, -100, -6},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text + (c.wrap ? ", wrapped" : ""));
+    label->SetText(c.text);
+    label->SetEnableWordWrapping(c.wrap);
+    label->SetAlignment(c.alignment);
+    label->ForceMeshUpdate();
+    const TextInfo& info = label->textInfo();
+    ASSERT_GT(info.characterInfo.size(), static_cast<size_t>(c.index));
+    const TextCharacterInfo& ch = info.characterInfo[static_cast<size_t>(c.index)];
+    EXPECT_EQ(ch.bottomLeft.x, c.x);
+    EXPECT_EQ(ch.baseLine, c.baseLine);
+    if (ch.isVisible) {
+      EXPECT_EQ(info.meshInfo[0].vertices[static_cast<size_t>(ch.vertexIndex)], ch.bottomLeft)
+          << "vertices move too";
+    }
+  }
+}
+
 TEST_F(TextTest, GeometryIsMadeInTheLayoutPhaseAfterAChange) {
   std::vector<Object*> changed;
   const Subscription s = TextRenderer::textChanged().Add([&](Object* o) { changed.push_back(o); });

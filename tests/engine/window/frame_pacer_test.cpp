@@ -6,6 +6,7 @@
 
 #include "engine/core/log.h"
 #include "engine/window/window_options.h"
+#include "engine/window/window_size.h"
 
 namespace {
 using namespace engine;
@@ -78,6 +79,34 @@ TEST(WindowOptionsTest, ReadsScreenshotAndFrames) {
     EXPECT_EQ(o.screenshot, c.screenshot);
     EXPECT_EQ(o.frames, c.frames);
     EXPECT_EQ(log.Count(LogLevel::Error), c.errors);
+  }
+}
+
+}  // namespace
+
+namespace {
+using namespace engine;
+
+TEST(WindowSizeTest, FitsTheDesignsAspectInTheArea) {
+  struct Case {
+    int designWidth, designHeight;
+    DisplayArea area, fitted;
+  } cases[] = {
+      {1080, 1920, {0, 0, 1920, 1080}, {656, 0, 607, 1080}},    // a laptop: the height decides
+      {1080, 1920, {0, 0, 1080, 1920}, {0, 0, 1080, 1920}},     // a display of the design's size
+      {1080, 1920, {0, 0, 3840, 2160}, {1312, 0, 1215, 2160}},  // larger than the design
+      {1080, 1920, {0, 40, 1080, 1800}, {34, 40, 1012, 1800}},  // a panel at the top
+      {1080, 1920, {0, 0, 1200, 1920}, {60, 0, 1080, 1920}},    // the width has room to spare
+      {800, 600, {100, 0, 1920, 1080}, {340, 0, 1440, 1080}},   // a landscape design
+      {1080, 1920, {0, 0, 1, 1}, {0, 0, 1, 1}},                 // never nothing
+      {1080, 1920, {5, 5, 0, 0}, {5, 5, 1080, 1920}},           // no area known: the design
+      {0, 0, {0, 0, 1920, 1080}, {0, 0, 1, 1}},
+  };
+  for (const Case& c : cases) {
+    const DisplayArea got = FitToArea(c.designWidth, c.designHeight, c.area);
+    EXPECT_EQ(got, c.fitted) << c.designWidth << "x" << c.designHeight << " in " << c.area.width
+                             << "x" << c.area.height << ": " << got.x << "," << got.y << " "
+                             << got.width << "x" << got.height;
   }
 }
 

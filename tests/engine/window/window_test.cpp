@@ -34,7 +34,7 @@ class WindowTest : public porrel::testing::EngineTest {
   void SetUp() override {
     EngineTest::SetUp();
     Screen::SetResolution(kWidth, kHeight);
-    window = Window::Open("Porrel test");
+    window = Window::Open("Porrel test", WindowSize::Screen);
     ASSERT_NE(window, nullptr);
     canvas = MakeCanvas("Canvas", 0);
     GameObject::Create("EventSystem")->AddComponent<EventSystem>();
@@ -49,7 +49,10 @@ class WindowTest : public porrel::testing::EngineTest {
     return image;
   }
   // A left click at a screen point (from the bottom left), through SDL's event queue.
-  void Click(Vector2 at) {
+  void Click(Vector2 at) { ClickWindow(window.get(), at); }
+  static void ClickWindow(Window* window, Vector2 at) {
+    int height = 0;
+    SDL_GetWindowSize(window->sdlWindow(), nullptr, &height);
     for (Uint32 type : {SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP}) {
       SDL_Event e{};
       e.type = type;
@@ -58,7 +61,7 @@ class WindowTest : public porrel::testing::EngineTest {
       e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
       e.button.clicks = 1;
       e.button.x = static_cast<int>(at.x);
-      e.button.y = kHeight - static_cast<int>(at.y);
+      e.button.y = height - static_cast<int>(at.y);
       SDL_PushEvent(&e);
     }
   }
@@ -74,6 +77,13 @@ class WindowTest : public porrel::testing::EngineTest {
   std::unique_ptr<Window> window;
   GameObject* canvas = nullptr;
 };
+
+// The screen point at the middle of an object's rectangle as it is drawn now.
+Vector2 DrawnCentre(GameObject* object) {
+  Vector3 corners[4];
+  object->rectTransform()->GetWorldCorners(corners);
+  return {(corners[0].x + corners[2].x) / 2, (corners[0].y + corners[2].y) / 2};
+}
 
 // RGBA of a screenshot's pixel, at a screen point from the bottom left.
 class Picture {
@@ -224,6 +234,71 @@ TEST_F(WindowTest, FocusMinimisingAndClosingReachTheApplication) {
   EXPECT_FALSE(window->RunFrame()) << "no frame once the window closed";
   EXPECT_TRUE(Application::quitRequested());
   EXPECT_EQ(window->Run(), 0) << "a run after quitting ends at once";
+}
+
+// Fitted to the display (xvfb-run's screen of 1024 by 768), the window takes the configured
+// screen's aspect at the largest size there is room for; a canvas laid out for the configured
+// size fills it, and a click lands on what is drawn under it, before and after a resize.
+TEST_F(WindowTest, AFittedWindowTakesTapsWhereItDrawsAtEverySize) {
+  window.reset();
+  Screen::SetResolution(kWidth, kHeight);
+  std::unique_ptr<Window> fitted = Window::Open("Porrel fitted", WindowSize::FitDisplay);
+  ASSERT_NE(fitted, nullptr);
+  SDL_Rect usable{};
+  ASSERT_EQ(SDL_GetDisplayUsableBounds(0, &usable), 0);
+  ASSERT_EQ(usable.h, 768) << "the test's display";
+  int w = 0, h = 0, x = 0, y = 0;
+  SDL_GetWindowSize(fitted->sdlWindow(), &w, &h);
+  SDL_GetWindowPosition(fitted->sdlWindow(), &x, &y);
+  EXPECT_EQ(w, 576);
+  EXPECT_EQ(h, 768);
+  EXPECT_EQ(x, (usable.w - 576) / 2) << "in the middle of the display";
+  EXPECT_EQ(Screen::width(), 576) << "the screen is the window's";
+
+  auto* scaler = canvas->AddComponent<CanvasScaler>();
+  scaler->uiScaleMode = CanvasScaler::ScaleMode::ScaleWithScreenSize;
+  scaler->referenceResolution = {kWidth, kHeight};
+  scaler->screenMatchMode = CanvasScaler::ScreenMatchMode::Expand;
+  // Laid out for the configured size, bottom left at the canvas's centre less half of it.
+  const auto place = [](Vector2 p) { return p - Vector2{kWidth / 2.0f, kHeight / 2.0f}; };
+  GameObject* top = GameObject::Create("top", canvas, TransformKind::Rect);
+  top->rectTransform()->SetSizeDelta({60, 40});
+  top->rectTransform()->SetAnchoredPosition(place({200, 290}));
+  top->AddComponent<Image>()->SetColor({1, 0, 0, 1});
+  int clicks = 0;
+  [[maybe_unused]] const Subscription s =
+      top->AddComponent<Button>()->onClick().AddListener([&] { ++clicks; });
+  GameObject* behind = GameObject::Create("behind", canvas, TransformKind::Rect);
+  behind->rectTransform()->SetSizeDelta({20, 20});
+  behind->rectTransform()->SetAnchoredPosition(place({40, 30}));
+  behind->AddComponent<Image>()->SetColor({0, 0, 1, 1});
+
+  struct Size {
+    int width, height;
+  };
+  for (const Size size : {Size{576, 768}, Size{700, 300}, Size{300, 700}}) {
+    SCOPED_TRACE(std::to_string(size.width) + "x" + std::to_string(size.height));
+    SDL_SetWindowSize(fitted->sdlWindow(), size.width, size.height);
+    ASSERT_TRUE(RunUntil([&] { return fitted->PumpEvents() && Screen::width() == size.width; }, 5));
+    Frames(1);  // the canvas fits the screen in the layout phase and is drawn
+    const std::string file = (dataDir() / "fitted.png").string();
+    ASSERT_TRUE(fitted->SaveScreenshot(file));
+    Picture shot(file);
+    ASSERT_TRUE(shot.loaded());
+    const Vector2 at = DrawnCentre(top);
+    EXPECT_EQ(shot.At(static_cast<int>(at.x), static_cast<int>(at.y)), (Color32{255, 0, 0, 255}))
+        << "the button is drawn at its place";
+    const Vector2 corner = DrawnCentre(behind);
+    EXPECT_EQ(shot.At(static_cast<int>(corner.x), static_cast<int>(corner.y)),
+              (Color32{0, 0, 255, 255}))
+        << "and the whole layout shows, the corner included";
+    const int before = clicks;
+    ClickWindow(fitted.get(), at);
+    ClickWindow(fitted.get(), corner);
+    ASSERT_TRUE(fitted->PumpEvents());
+    Frames(1);
+    EXPECT_EQ(clicks, before + 1) << "the click at the drawn button reaches it, once";
+  }
 }
 
 TEST_F(WindowTest, TheScreenAndRootCanvasesFollowTheWindowSize) {

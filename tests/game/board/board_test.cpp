@@ -570,6 +570,18 @@ TEST_F(CardTest, CoveredTilesIgnoreTapsAndTapsAlternateTheirSounds) {
     EXPECT_EQ(sounds[i], i % 2 == 0 ? "CardSFX" : "Card2SFX");
 }
 
+TEST_F(CardTest, APlayedTileFliesOverTheTilesDrawnAfterIt) {
+  Card* tile = nullptr;
+  for (const auto& card : board->CardList)
+    if (!card->IsFaded && card.get() != Top()) tile = card.get();
+  ASSERT_NE(tile, nullptr) << "a free tile that is not the topmost";
+  engine::Transform* area = tile->transform()->parent();
+  ASSERT_NE(area->GetChild(area->childCount() - 1), tile->transform());
+  tile->onClick();
+  EXPECT_EQ(area->GetChild(area->childCount() - 1), tile->transform());
+  EXPECT_EQ(board->CardList.size(), 6u) << "the board's own order is the list's, unchanged";
+}
+
 TEST_F(CardTest, ATileDestroyedInFlightStopsItsTapPath) {
   LogCapture log;
   Card* tile = Top();

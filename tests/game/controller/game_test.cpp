@@ -42,6 +42,7 @@ void GameTest::SetUp() {
                                            "count.graph.json");
   counter = engine::Fsm::Create(*graph, nullptr);
   counter->Start();
+  BeforeTheFirstFrame();
   Frames(1);  // the scene's own graph starts the stored level
   game = Porrel::GameController::Current.get();
   ASSERT_NE(game, nullptr);

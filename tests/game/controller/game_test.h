@@ -27,6 +27,9 @@ class GameTest : public EngineTest {
  protected:
   void SetUp() override;
   void TearDown() override;
+  // Before the scene's first frame, in which its graph opens the screens and starts the level:
+  // what the screens need when they draw (texts) goes in here.
+  virtual void BeforeTheFirstFrame() {}
 
   // Runs frames until the lane has nothing queued or running, then a little more.
   void Settle(int limit = 600);

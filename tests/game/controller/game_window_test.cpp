@@ -24,7 +24,7 @@ class GameWindowTest : public GameTest {
   void SetUp() override {
     GameTest::SetUp();
     if (HasFatalFailure()) return;
-    window = engine::Window::Open("Porrel game test");
+    window = engine::Window::Open("Porrel game test", engine::WindowSize::Screen);
     ASSERT_NE(window, nullptr);
     client->CurrentLevel = kLayeredLevel;
     StartLevel();

@@ -102,7 +102,7 @@ TEST_F(SampleLevelsTest, TheTableCoversEveryPatternWithRisingGoals) {
   EXPECT_GE(withStacks, kSampleLevels / 2);
 }
 
-// Every ingredient and dish of the table, every cat, mood, power-up and screen piece has its
+// Every ingredient and dish of the table, every cat, mood, power-up and screen picture has its
 // picture in its sprite library, and the picture loads.
 TEST_F(SampleLevelsTest, EveryIngredientDishCustomerAndPowerUpHasItsPicture) {
   std::set<std::string> ingredients, dishes;
@@ -120,7 +120,8 @@ TEST_F(SampleLevelsTest, EveryIngredientDishCustomerAndPowerUpHasItsPicture) {
       {"Cat Sprites Library", {"1", "2", "3", "4", "5"}},
       {"Emoji Library", {"Neutral", "Happy", "Angry"}},
       {"PowerUps Library", {"Undo", "Shuffle", "Reserve"}},
-      {"Screens Library", {"Button", "Panel", "Background", "Logo"}},
+      {"Screens Library",
+       {"Background", "Counter", "Logo", "Gear", "Trash", "Hand", "Chat", "Mail", "Trophy"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.library);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 #include "engine/content/content.h"
@@ -42,6 +43,13 @@ class ScreenActionsTest : public porrel::testing::EngineTest {
     return fsm->Variables().GetFsmEnum("state")->Get<UIScreenState>();
   }
   static bool Exists(engine::Fsm* fsm) { return fsm->Variables().GetFsmBool("exists")->Value(); }
+  // Runs one frame, calling `inTasks` in its tasks phase: after the graph's first update, before
+  // the loads that frame asked for land.
+  static void FrameWithTasksStep(const std::function<void()>& inTasks) {
+    const uint64_t hook = engine::Engine::AddPhaseHook(engine::Phase::Tasks, inTasks);
+    Frames(1);
+    engine::Engine::RemovePhaseHook(hook);
+  }
 
   engine::AsyncOperationHandle<FlowGraphAsset> graphLoad_;
   GameObject* graphObject_ = nullptr;
@@ -49,9 +57,11 @@ class ScreenActionsTest : public porrel::testing::EngineTest {
 
 TEST_F(ScreenActionsTest, AGraphOpensAScreenByAddressReadsItAndHidesShowsAndClosesIt) {
   engine::Fsm* fsm = Run("Screen Flow");
-  Frames(1);  // the graph starts and the open loads
-  EXPECT_EQ(fsm->ActiveStateName(), "Open");
-  Frames(1);  // loaded: onComplete reaches the graph in the same visit
+  std::string whileLoading;
+  // The graph starts and the open loads; loaded later in the frame, onComplete reaches the
+  // graph in the same visit.
+  FrameWithTasksStep([&] { whileLoading = fsm->ActiveStateName(); });
+  EXPECT_EQ(whileLoading, "Open");
   ASSERT_EQ(fsm->ActiveStateName(), "Read");
   TestScreenController* screen = TestScreenController::Current();
   ASSERT_NE(screen, nullptr);
@@ -115,8 +125,7 @@ TEST_F(ScreenActionsTest, AFailedLoadIsOneErrorLineAndNoOnComplete) {
 TEST_F(ScreenActionsTest, OnCompleteBelongsToTheVisitOfTheOpenState) {
   engine::Fsm* fsm = Run("Broken Flow");
   fsm->Variables().GetFsmString("address")->SetValue("Test Screen");
-  Frames(1);
-  fsm->Event("LEAVE");
+  FrameWithTasksStep([fsm] { fsm->Event("LEAVE"); });  // left before the load lands
   Frames(1);
   ASSERT_NE(TestScreenController::Current(), nullptr) << "the screen opens all the same";
   EXPECT_EQ(fsm->ActiveStateName(), "Away");

@@ -213,8 +213,7 @@ TEST_F(ConfirmScreenTest, AButtonWithoutACallbackStillSoundsAndCloses) {
 TEST_F(ConfirmScreenTest, TheDialogZoomsAndFadesInOnRealTimeAlsoWhenTheGameIsStopped) {
   engine::Time::SetTimeScale(0);
   NotificationScreenController::Open({});
-  Frames(1);  // loaded
-  Frames(1);  // its first frame
+  Frames(1);  // loaded, and its first frame: the zoom and the fade begin there
   NotificationScreenController* dialog = NotificationScreenController::Current();
   ASSERT_NE(dialog, nullptr);
   engine::GameObject* panel = Child("[Screen Container]");

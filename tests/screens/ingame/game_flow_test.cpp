@@ -26,11 +26,13 @@ using UIToolKit::UIScreenState;
 // tapped where they show.
 class GameFlowTest : public porrel::testing::GameTest {
  protected:
+  void BeforeTheFirstFrame() override {
+    Tovrin::Localizable::AddLocalizer(&english);
+    Tovrin::Localizable::SetLanguage("loc_en");
+  }
   void SetUp() override {
     GameTest::SetUp();
     if (HasFatalFailure()) return;
-    Tovrin::Localizable::AddLocalizer(&english);
-    Tovrin::Localizable::SetLanguage("loc_en");
     // Three levels, the first two without a goal: each is cleared with its board.
     auto& levels = *client->LevelConfig.Levels;
     levels.resize(3);
@@ -151,6 +153,31 @@ TEST_F(GameFlowTest, TheSettingsButtonPausesTheLevelUntilContinueOrHome) {
   EXPECT_EQ(InnerGameFooterScreenController::Current(), nullptr);
   EXPECT_EQ(InnerGameHeaderScreenController::Current(), nullptr);
   EXPECT_EQ(InnerGameScreenController::Current(), nullptr);
+}
+
+// Frame by frame, as each is drawn: the goal screen at the end of a level, the settings dialog
+// and the home screen it leads to are filled in from the first frame they show in, and the
+// dialog never shows at full size before its zoom.
+TEST_F(GameFlowTest, NoFrameShowsAScreenBeforeItIsFilledInOrTheDialogBeforeItsZoom) {
+  porrel::testing::FrameWatch watch;
+  ASSERT_NE(WaitFor<InnerGameFooterScreenController>(), nullptr);
+  EXPECT_GT(Play([this](const auto& tiles) { return Pick(tiles); }), 0);
+  GameOverScreenController* goal = WaitFor<GameOverScreenController>();
+  ASSERT_NE(goal, nullptr);
+  ASSERT_TRUE(porrel::testing::TapObject((*goal)["[Play Btn]"]));
+  Frames(60);
+
+  using Tovrin::Common::UI::NotificationScreenController;
+  ASSERT_TRUE(
+      porrel::testing::TapObject((*InnerGameFooterScreenController::Current())["[Setting]"]));
+  NotificationScreenController* dialog = WaitFor<NotificationScreenController>();
+  ASSERT_NE(dialog, nullptr);
+  ASSERT_TRUE(porrel::testing::TapObject((*dialog)["[Ok Other btn]"]));
+  ASSERT_NE(WaitFor<HomeScreenController>(), nullptr);
+
+  for (const char* screen : {"Goal Screen", "Confirm Screen", "Home Screen"})
+    EXPECT_GT(watch.framesShowing(screen), 0) << screen;
+  EXPECT_EQ(watch.faults(), std::vector<std::string>{});
 }
 
 }  // namespace

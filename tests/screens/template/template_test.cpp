@@ -166,7 +166,7 @@ TEST_F(ScreenTemplateTest, OpenRaces) {
 
 TEST_F(ScreenTemplateTest, SharedMembersAndTheFade) {
   TestScreenController::Open({"a", nullptr});
-  Frames(2, 0.1f);  // loaded, then its first frame
+  Frames(1, 0.1f);  // loaded, and its first frame: made in the dispatch, it starts there
   TestScreenController* screen = TestScreenController::Current();
   ASSERT_NE(screen, nullptr);
   EXPECT_EQ(screen->templateVersion(), "v0.2");

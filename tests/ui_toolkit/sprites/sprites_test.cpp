@@ -125,8 +125,14 @@ TEST_F(SpritesTest, TheRegisterActionWaitsOnlyWhenAsked) {
     ASSERT_NE(asset, nullptr);
     auto* graph = GameObject::Create("Graph")->AddComponent<engine::FlowGraph>();
     graph->SetGraph(asset.get());
+    // The libraries load later in the frame that starts the graph; before that, only the
+    // action that does not wait has let its state go.
+    std::string whileLoading;
+    const uint64_t probe = engine::Engine::AddPhaseHook(
+        engine::Phase::Update, [&] { whileLoading = graph->Fsm()->ActiveStateName(); });
     Frames(1);
-    EXPECT_EQ(graph->Fsm()->ActiveStateName(), wait ? "Register" : "Done");
+    engine::Engine::RemovePhaseHook(probe);
+    EXPECT_EQ(whileLoading, wait ? "Register" : "Done");
     Frames(2);
     EXPECT_EQ(graph->Fsm()->ActiveStateName(), "Done");
     EXPECT_NE(SpriteLibrary::GetLibrary("Fruit"), nullptr);
