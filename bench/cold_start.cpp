@@ -83,12 +83,17 @@ void ColdStartToHome(benchmark::State& state, const std::optional<std::string>& 
     ControlChannel program = StartProgram(server, data, display);
     std::optional<Clock::time_point> home;
     bool tapped = false;
+    // A start that never reaches home is a failed run, not a run that never ends.
+    const Clock::time_point deadline = started + std::chrono::seconds(60);
     while (!home) {
+      if (Clock::now() > deadline) {
+        state.SkipWithError("the program did not reach the home screen");
+        return;
+      }
       const Json objects = Ask(program, "objects");
       if (Shown(objects, "Home Screen/", false)) {
         home = Clock::now();
-      } else if (const Json* guest = Shown(objects, "Login Screen/[Guest Login Btn]", true);
-                 guest && !tapped) {
+      } else if (const Json* guest = Shown(objects, "[Guest Login Btn]", true); guest && !tapped) {
         Ask(program, "tap " + (*guest)["x"].dump() + " " + (*guest)["y"].dump());
         tapped = true;
       }

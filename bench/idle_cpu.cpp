@@ -106,7 +106,7 @@ void IdleCpu(benchmark::State& state, bool onALevel) {
       [](const Json& objects) {
         return Shown(objects, "Home Screen/", true) && !Shown(objects, "Login Screen", false);
       },
-      "Login Screen/[Guest Login Btn]");
+      "[Guest Login Btn]");
   if (onALevel)
     WaitFor(
         program, [](const Json& objects) { return Shown(objects, "Game Screen", false); },
