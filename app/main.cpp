@@ -78,6 +78,10 @@ std::optional<std::string> Start(const Options& options, Console& console) {
   std::error_code ec;
   if (!fs::is_directory(options.content, ec))
     return "no content folder at " + options.content.string();
+  if (auto error =
+          Step(console, "cannot read the application configuration in " + options.content.string(),
+               [&] { return LoadApplicationConfiguration(options.content); }))
+    return error;
   engine::Application::SetContentPath(options.content);
   engine::Log::Info("Content from " + options.content.string());
   if (auto error = Step(console, "cannot read the content in " + options.content.string(), [&] {

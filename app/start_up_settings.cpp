@@ -1,10 +1,12 @@
 #include "app/start_up_settings.h"
 
 #include <memory>
+#include <system_error>
 
 #include "app/options.h"
 #include "engine/base/number_text.h"
 #include "engine/content/content.h"
+#include "engine/core/application.h"
 #include "engine/core/log.h"
 #include "engine/core/settings.h"
 #include "engine/flow/variables.h"
@@ -28,6 +30,13 @@ void SetGlobalString(const std::string& name, const std::string& value) {
 std::string ServerListUrl(std::string_view serverUrl) {
   while (!serverUrl.empty() && serverUrl.back() == '/') serverUrl.remove_suffix(1);
   return std::string(serverUrl) + "/serverList";
+}
+
+bool LoadApplicationConfiguration(const std::filesystem::path& content) {
+  const std::filesystem::path file = content / kApplicationConfigurationFile;
+  std::error_code ec;
+  if (!std::filesystem::exists(file, ec)) return true;
+  return engine::Application::LoadConfiguration(file);
 }
 
 void SetStartUpGlobals() {

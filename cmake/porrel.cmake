@@ -1,5 +1,12 @@
 # Build rules shared by every target of the project.
 
+# ccache speeds the builds up when it is there; it is never needed.
+find_program(PORREL_CCACHE ccache)
+if(PORREL_CCACHE AND NOT CMAKE_CXX_COMPILER_LAUNCHER)
+  set(CMAKE_C_COMPILER_LAUNCHER ${PORREL_CCACHE})
+  set(CMAKE_CXX_COMPILER_LAUNCHER ${PORREL_CCACHE})
+endif()
+
 # Exact IEEE arithmetic everywhere: the game's generator and layout depend on it.
 add_compile_options(-Wall -Wextra -ffp-contract=off -fno-fast-math)
 
@@ -28,8 +35,13 @@ endif()
 # Project libraries are static, and every program takes in whole each one it links, directly or
 # through another: a type registered by name (components, data assets, flow-graph actions) is
 # then present in every program that links its library, though nothing in the program names the
-# object that registers it. A program so loads only the platform's shared objects.
+# object that registers it. A program so loads only the platform's shared objects. A program made
+# without porrel_program() would lose such types in silence; instead it stops at its first frame
+# or its first look-up of a name that finds nothing, with one line that names the library it
+# holds in part (engine/base/linked_files.h: each file of a library counts itself).
 set(CMAKE_POSITION_INDEPENDENT_CODE ON)
+cmake_path(SET PORREL_LINKED_FILES_HEADER NORMALIZE
+           "${CMAKE_CURRENT_LIST_DIR}/../engine/base/linked_files.h")
 
 # The project's libraries that <target> links, directly or through other targets.
 function(porrel_linked_libraries out target)
@@ -79,6 +91,18 @@ function(porrel_link_libraries_whole)
 endfunction()
 cmake_language(DEFER CALL porrel_link_libraries_whole)
 
+# Runs once every target is known: each project library's files learn how many they are.
+function(porrel_count_library_files)
+  get_property(libraries GLOBAL PROPERTY PORREL_LIBRARIES)
+  foreach(library IN LISTS libraries)
+    get_target_property(sources ${library} SOURCES)
+    list(FILTER sources INCLUDE REGEX "\\.cpp$")
+    list(LENGTH sources files)
+    target_compile_definitions(${library} PRIVATE PORREL_LIBRARY_FILES=${files})
+  endforeach()
+endfunction()
+cmake_language(DEFER CALL porrel_count_library_files)
+
 # porrel_program(<target>): an executable whose project libraries are linked whole.
 function(porrel_program target)
   set_property(GLOBAL APPEND PROPERTY PORREL_PROGRAMS ${target})
@@ -91,6 +115,9 @@ function(porrel_library name)
   set_property(GLOBAL APPEND PROPERTY PORREL_LIBRARIES ${name})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
+  target_compile_definitions(${name} PRIVATE PORREL_LIBRARY="${name}")
+  target_compile_options(${name} PRIVATE
+                         "$<$<COMPILE_LANGUAGE:CXX>:SHELL:-include ${PORREL_LINKED_FILES_HEADER}>")
 endfunction()
 
 # Seconds one test case may run before CTest stops it as hung. The slowest case takes a few

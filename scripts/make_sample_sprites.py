@@ -15,9 +15,14 @@ import json
 import math
 import pathlib
 import struct
+import sys
 import zlib
 
-import cairo
+try:
+    import cairo
+except ImportError:
+    sys.exit("make_sample_sprites.py: needs the Python module cairo: the Debian package "
+             "python3-cairo (scripts/setup installs it)")
 
 # Ingredient codes of the level table.
 TOMATO, CHEESE, LETTUCE, BREAD, EGG, HAM, FISH, MUSHROOM, CARROT = range(1, 10)

@@ -16,11 +16,7 @@ class ApplicationVersion : public engine::FsmStateAction {
   engine::FsmString version;
   engine::FsmString engineVersion;
 
-  template <class V>
-  void VisitFields(V& v) {
-    v("version", version);
-    v("engineVersion", engineVersion);
-  }
+  ENGINE_FIELDS(version, engineVersion);
   void Reset() override;
   void OnEnter() override;
 };
@@ -42,14 +38,7 @@ class ApplicationVersionCompare : public engine::FsmStateAction {
   engine::FsmEvent* equal = nullptr;
   engine::FsmEvent* newer = nullptr;
 
-  template <class V>
-  void VisitFields(V& v) {
-    v("version1", version1);
-    v("version2", version2);
-    v("older", older);
-    v("equal", equal);
-    v("newer", newer);
-  }
+  ENGINE_FIELDS(version1, version2, older, equal, newer);
   void Reset() override;
   void OnEnter() override;
 };
@@ -63,14 +52,7 @@ class StringToLongCompare : public engine::FsmStateAction {
   engine::FsmEvent* lessThan = nullptr;
   engine::FsmEvent* greaterThan = nullptr;
 
-  template <class V>
-  void VisitFields(V& v) {
-    v("string1", string1);
-    v("string2", string2);
-    v("equal", equal);
-    v("lessThan", lessThan);
-    v("greaterThan", greaterThan);
-  }
+  ENGINE_FIELDS(string1, string2, equal, lessThan, greaterThan);
   void OnEnter() override;
 };
 
@@ -80,12 +62,7 @@ class ComputeSha1 : public EveryFrameAction {
   engine::FsmString text;
   engine::FsmString sha1;
 
-  template <class V>
-  void VisitFields(V& v) {
-    v("text", text);
-    v("sha1", sha1);
-    v("everyFrame", everyFrame);
-  }
+  ENGINE_FIELDS(text, sha1, everyFrame);
   void Reset() override;
 
  protected:
@@ -100,14 +77,7 @@ class FloatLerp : public EveryFrameAction {
   engine::FsmFloat lerpValue;
   engine::FsmFloat storeResult;
 
-  template <class V>
-  void VisitFields(V& v) {
-    v("fromFloat", fromFloat);
-    v("toFloat", toFloat);
-    v("lerpValue", lerpValue);
-    v("storeResult", storeResult);
-    v("everyFrame", everyFrame);
-  }
+  ENGINE_FIELDS(fromFloat, toFloat, lerpValue, storeResult, everyFrame);
   void Reset() override;
 
  protected:
@@ -121,12 +91,7 @@ class ApplicationCheckIfDebugBuild : public engine::FsmStateAction {
   engine::FsmEvent* isProdBuildEvent = nullptr;
   engine::FsmBool storeResult;
 
-  template <class V>
-  void VisitFields(V& v) {
-    v("isDebugBuildEvent", isDebugBuildEvent);
-    v("isProdBuildEvent", isProdBuildEvent);
-    v("storeResult", storeResult);
-  }
+  ENGINE_FIELDS(isDebugBuildEvent, isProdBuildEvent, storeResult);
   void OnEnter() override;
 };
 
@@ -136,9 +101,6 @@ class RequestClientAnalytic : public engine::FsmStateAction {
  public:
   engine::FsmString eventType;
 
-  template <class V>
-  void VisitFields(V& v) {
-    v("eventType", eventType);
-  }
+  ENGINE_FIELDS(eventType);
   void OnEnter() override;
 };

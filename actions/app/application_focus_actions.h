@@ -39,12 +39,7 @@ class ApplicationFocusListener : public ApplicationFocusAction {
   engine::FsmEvent* OnGainFocusEvent = nullptr;
   engine::FsmEvent* OnLoseFocusEvent = nullptr;
 
-  template <class V>
-  void VisitFields(V& v) {
-    v("OnGainFocusEvent", OnGainFocusEvent);
-    v("OnLoseFocusEvent", OnLoseFocusEvent);
-    v("verbose", verbose);
-  }
+  ENGINE_FIELDS(OnGainFocusEvent, OnLoseFocusEvent, verbose);
   void Reset() override;
   void OnEnter() override;
 };
@@ -54,12 +49,7 @@ class ApplicationPauseListener : public ApplicationFocusAction {
   engine::FsmEvent* OnPausedEvent = nullptr;
   engine::FsmEvent* OnUnpausedEvent = nullptr;
 
-  template <class V>
-  void VisitFields(V& v) {
-    v("OnPausedEvent", OnPausedEvent);
-    v("OnUnpausedEvent", OnUnpausedEvent);
-    v("verbose", verbose);
-  }
+  ENGINE_FIELDS(OnPausedEvent, OnUnpausedEvent, verbose);
   void Reset() override;
   void OnEnter() override;
 };
@@ -69,10 +59,6 @@ class WaitForApplicationUnpause : public ApplicationFocusAction {
  public:
   engine::FsmEvent* OnUnpausedEvent = nullptr;
 
-  template <class V>
-  void VisitFields(V& v) {
-    v("OnUnpausedEvent", OnUnpausedEvent);
-    v("verbose", verbose);
-  }
+  ENGINE_FIELDS(OnUnpausedEvent, verbose);
   void OnEnter() override;
 };

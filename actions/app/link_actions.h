@@ -15,10 +15,7 @@ class ApplicationOpenURL : public engine::FsmStateAction {
  public:
   engine::FsmString url;
 
-  template <class V>
-  void VisitFields(V& v) {
-    v("url", url);
-  }
+  ENGINE_FIELDS(url);
   void Reset() override;
   void OnEnter() override;
 };
@@ -35,11 +32,7 @@ class OpenAppStore : public engine::FsmStateAction {
   // The application's package name.
   engine::FsmString androidAppId;
 
-  template <class V>
-  void VisitFields(V& v) {
-    v("iosAppId", iosAppId);
-    v("androidAppId", androidAppId);
-  }
+  ENGINE_FIELDS(iosAppId, androidAppId);
   void Reset() override;
   void OnEnter() override;
 };
@@ -50,10 +43,6 @@ class OpenFacebookApp : public engine::FsmStateAction {
   // An address from the graph, opened by the rule for outside addresses.
   engine::FsmString fallbackLink;
 
-  template <class V>
-  void VisitFields(V& v) {
-    v("facebookId", facebookId);
-    v("fallbackLink", fallbackLink);
-  }
+  ENGINE_FIELDS(facebookId, fallbackLink);
   void OnEnter() override;
 };

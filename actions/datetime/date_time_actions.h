@@ -204,11 +204,6 @@ class ConvertStringTimeDifferenceIntoMinutes : public engine::FsmStateAction {
   engine::FsmString convertedTime;
   engine::FsmInt minutes;
 
-  template <class V>
-  void VisitFields(V& v) {
-    v("datetime", datetime);
-    v("convertedTime", convertedTime);
-    v("minutes", minutes);
-  }
+  ENGINE_FIELDS(datetime, convertedTime, minutes);
   void OnEnter() override;
 };

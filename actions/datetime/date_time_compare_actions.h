@@ -15,15 +15,7 @@ class DateTimeCompare : public EveryFrameAction {
   engine::FsmEvent* lessThan = nullptr;
   engine::FsmEvent* greaterThan = nullptr;
 
-  template <class V>
-  void VisitFields(V& v) {
-    v("datetime1", datetime1);
-    v("datetime2", datetime2);
-    v("equal", equal);
-    v("lessThan", lessThan);
-    v("greaterThan", greaterThan);
-    v("everyFrame", everyFrame);
-  }
+  ENGINE_FIELDS(datetime1, datetime2, equal, lessThan, greaterThan, everyFrame);
   void Reset() override;
 
  protected:
@@ -38,14 +30,7 @@ class DateTimeSameDayCompare : public EveryFrameAction {
   engine::FsmEvent* sameDate = nullptr;
   engine::FsmEvent* notSameDate = nullptr;
 
-  template <class V>
-  void VisitFields(V& v) {
-    v("datetime1", datetime1);
-    v("datetime2", datetime2);
-    v("sameDate", sameDate);
-    v("notSameDate", notSameDate);
-    v("everyFrame", everyFrame);
-  }
+  ENGINE_FIELDS(datetime1, datetime2, sameDate, notSameDate, everyFrame);
   void Reset() override;
 
  protected:

@@ -47,16 +47,7 @@ class CheckATTStatus : public engine::FsmStateAction {
   engine::FsmString localizedCancelLabel;
   engine::FsmString AppSettingsURL;
 
-  template <class V>
-  void VisitFields(V& v) {
-    v("onAppTrackingOn", onAppTrackingOn);
-    v("playerLevel", playerLevel);
-    v("playerTotalMatches", playerTotalMatches);
-    v("localizedTitle", localizedTitle);
-    v("localizedMessage", localizedMessage);
-    v("localizedAcceptLabel", localizedAcceptLabel);
-    v("localizedCancelLabel", localizedCancelLabel);
-    v("AppSettingsURL", AppSettingsURL);
-  }
+  ENGINE_FIELDS(onAppTrackingOn, playerLevel, playerTotalMatches, localizedTitle, localizedMessage,
+                localizedAcceptLabel, localizedCancelLabel, AppSettingsURL);
   void OnEnter() override;
 };

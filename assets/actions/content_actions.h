@@ -95,13 +95,6 @@ class ContentDownloadAction : public ContentLoadAction {
   void OnUpdate() override;
 
  protected:
-  template <class V>
-  void VisitOutputs(V& v) {
-    v("percentage", percentage);
-    v("downloadSpeed", downloadSpeed);
-    v("downloadSpeedFormatted", downloadSpeedFormatted);
-    v("downloadSize", downloadSize);
-  }
   virtual const std::string& ProgressLabel() const = 0;
   void SetDownloadSize(float megabytes);
 
@@ -110,78 +103,50 @@ class ContentDownloadAction : public ContentLoadAction {
   float downloadSizeMb_ = 0;
 };
 
-class InstantiateGameObject : public ContentLoadAction {
+// What the three instantiate actions share: the switch that makes them wait until the copies are
+// made, and their two outcome events.
+template <class Load>
+class InstantiateAction : public Load {
  public:
-  engine::FsmString address;
   bool waitForInstantiated = false;
-  engine::FsmEvent*& onCompleted = successEvent_;
-  engine::FsmEvent*& onError = errorEvent_;
-
-  template <class V>
-  void VisitFields(V& v) {
-    v("address", address);
-    v("waitForInstantiated", waitForInstantiated);
-    v("verbose", verbose);
-    v("onCompleted", onCompleted);
-    v("onError", onError);
-    v("errorCode", errorCode);
-  }
-  void Reset() override;
-  void OnEnter() override;
+  engine::FsmEvent*& onCompleted = this->successEvent_;
+  engine::FsmEvent*& onError = this->errorEvent_;
 
  protected:
   bool& WaitFlag() override { return waitForInstantiated; }
 };
 
-class InstantiateScriptableObject : public ContentLoadAction {
+class InstantiateGameObject : public InstantiateAction<ContentLoadAction> {
  public:
   engine::FsmString address;
-  bool waitForInstantiated = false;
+
+  ENGINE_FIELDS(address, waitForInstantiated, verbose, onCompleted, onError, errorCode);
+  void Reset() override;
+  void OnEnter() override;
+};
+
+class InstantiateScriptableObject : public InstantiateAction<ContentLoadAction> {
+ public:
+  engine::FsmString address;
   bool cloneAfterInstantiate = true;
-  engine::FsmEvent*& onCompleted = successEvent_;
-  engine::FsmEvent*& onError = errorEvent_;
 
-  template <class V>
-  void VisitFields(V& v) {
-    v("address", address);
-    v("waitForInstantiated", waitForInstantiated);
-    v("cloneAfterInstantiate", cloneAfterInstantiate);
-    v("verbose", verbose);
-    v("onCompleted", onCompleted);
-    v("onError", onError);
-    v("errorCode", errorCode);
-  }
+  ENGINE_FIELDS(address, waitForInstantiated, cloneAfterInstantiate, verbose, onCompleted, onError,
+                errorCode);
   void Reset() override;
   void OnEnter() override;
-
- protected:
-  bool& WaitFlag() override { return waitForInstantiated; }
 };
 
-class InstantiateAllScriptableObjects : public ContentDownloadAction {
+class InstantiateAllScriptableObjects : public InstantiateAction<ContentDownloadAction> {
  public:
   engine::FsmString label;
-  bool waitForInstantiated = false;
   bool cloneAfterInstantiate = true;
-  engine::FsmEvent*& onCompleted = successEvent_;
-  engine::FsmEvent*& onError = errorEvent_;
 
-  template <class V>
-  void VisitFields(V& v) {
-    v("label", label);
-    v("waitForInstantiated", waitForInstantiated);
-    v("cloneAfterInstantiate", cloneAfterInstantiate);
-    v("verbose", verbose);
-    v("onCompleted", onCompleted);
-    v("onError", onError);
-    v("errorCode", errorCode);
-    VisitOutputs(v);
-  }
+  ENGINE_FIELDS(label, waitForInstantiated, cloneAfterInstantiate, verbose, onCompleted, onError,
+                errorCode, percentage, downloadSpeed, downloadSpeedFormatted, downloadSize);
   void Reset() override;
   void OnEnter() override;
 
  protected:
-  bool& WaitFlag() override { return waitForInstantiated; }
   const std::string& ProgressLabel() const override { return label.Value(); }
 };
 
@@ -192,16 +157,8 @@ class DownloadDependencies : public ContentDownloadAction {
   engine::FsmEvent*& onComplete = successEvent_;
   engine::FsmEvent*& onError = errorEvent_;
 
-  template <class V>
-  void VisitFields(V& v) {
-    v("labelName", labelName);
-    v("waitUntilLoaded", waitUntilLoaded);
-    v("verbose", verbose);
-    v("onComplete", onComplete);
-    v("onError", onError);
-    v("errorCode", errorCode);
-    VisitOutputs(v);
-  }
+  ENGINE_FIELDS(labelName, waitUntilLoaded, verbose, onComplete, onError, errorCode, percentage,
+                downloadSpeed, downloadSpeedFormatted, downloadSize);
   void Reset() override;
   void OnEnter() override;
 
@@ -216,11 +173,7 @@ class GetDownloadableSize : public engine::FsmStateAction {
   engine::FsmArray labels;
   engine::FsmFloat bundleSize;
 
-  template <class V>
-  void VisitFields(V& v) {
-    v("labels", labels);
-    v("bundleSize", bundleSize);
-  }
+  ENGINE_FIELDS(labels, bundleSize);
   void Reset() override;
   void OnEnter() override;
 };
@@ -230,10 +183,7 @@ class GetDownloadConfig : public engine::FsmStateAction {
  public:
   engine::FsmString versionNumber;
 
-  template <class V>
-  void VisitFields(V& v) {
-    v("versionNumber", versionNumber);
-  }
+  ENGINE_FIELDS(versionNumber);
   void OnEnter() override { Finish(); }
 };
 

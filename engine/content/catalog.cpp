@@ -85,12 +85,18 @@ Catalog Catalog::Parse(std::string_view text, const std::string& file,
   Catalog catalog;
   std::set<std::string, std::less<>> bundleNames;
   r.ForEach(doc, "bundles", true, [&](const Json& b, size_t) {
-    r.CheckKeys(b, {"name", "provider", "path", "size", "options", "dependencies", "source"});
+    r.CheckKeys(
+        b, {"name", "provider", "path", "installed", "size", "options", "dependencies", "source"});
     CatalogBundle bundle;
     bundle.name = r.Name(b, "name");
     Unique(r, bundleNames, bundle.name, "name", "bundle");
     bundle.provider = r.Name(b, "provider");
     bundle.path = r.Name(b, "path");
+    bundle.installed = r.Bool(b, "installed", false);
+    if (bundle.installed && (bundle.provider != LocalBundleProvider::kId || r.Find(b, "source"))) {
+      JsonReader::Step step(r, "installed");
+      r.Fail("only a local bundle can be installed");
+    }
     if (r.Find(b, "source")) {
       // Not built yet: the folder stands in for the archive, as a local bundle does.
       bundle.provider = LocalBundleProvider::kId;

@@ -21,9 +21,10 @@ struct BundleOptions {
 // One bundle of the catalog and where it comes from.
 struct CatalogBundle {
   std::string name;
-  std::string provider;  // id of the resource provider that fetches it
-  std::string path;      // what the provider reads: a path under the content root, a URL
-  int64_t size = 0;      // bytes to download when it is not on the device
+  std::string provider;    // id of the resource provider that fetches it
+  std::string path;        // what the provider reads: a path under the content root, a URL
+  bool installed = false;  // a local bundle's path is under the system's /usr/share instead
+  int64_t size = 0;        // bytes to download when it is not on the device
   std::optional<BundleOptions> options;
   std::vector<std::string> dependencies;  // bundles it needs beside itself
 };

@@ -42,7 +42,9 @@ void LocalBundleProvider::Provide(ProvideHandle handle) {
   const CatalogBundle& location = handle.location();
   const std::string label = "bundle '" + location.name + "' (" + location.path + ")";
   std::string why;
-  auto path = ResolveUnder(Content::contentRoot(), location.path, &why);
+  auto path = ResolveUnder(
+      location.installed ? std::filesystem::path(kInstalledRoot) : Content::contentRoot(),
+      location.path, &why);
   if (!path) {
     handle.Complete(nullptr, false, label + ": the path is refused: " + why);
     return;
@@ -56,6 +58,9 @@ void LocalBundleProvider::Provide(ProvideHandle handle) {
     std::optional<uint32_t> crc;
     if (location.options) crc = location.options->crc;
     bundle = AssetBundle::LoadFromFile(*path, crc, label, why);
+  } else if (location.installed) {
+    why = label + ": there is no such file or folder under " + kInstalledRoot + ": the package '" +
+          location.name + "' installs it (scripts/setup installs every package the program needs)";
   } else {
     why = label + ": there is no such file or folder";
   }

@@ -72,10 +72,14 @@ class ResourceProvider {
   virtual void WaitForCompletion(const ProvideHandle& /*handle*/) {}
 };
 
-// Bundles that ship with the application: a ZIP archive or a folder under the content root.
+// Bundles that ship with the application: a ZIP archive or a folder under the content root;
+// an installed one (the sample content's fonts, where Debian puts them) is under /usr/share,
+// where the system's packages install files, and is named after the package that installs it,
+// so that a missing one says what to install.
 class LocalBundleProvider : public ResourceProvider {
  public:
   static constexpr std::string_view kId = "local";
+  static constexpr const char* kInstalledRoot = "/usr/share";
   std::string_view ProviderId() const override { return kId; }
   void Provide(ProvideHandle handle) override;
 };

@@ -3,7 +3,8 @@
 // One mechanism lists the designer fields of templates, data assets and flow-graph actions:
 // each reflectable class has
 //   template <class V> void VisitFields(V& v) { v("fieldName", fieldName); ... }
-// and a registry maps type names to factories. Fields are seen through FieldRef, a typed view
+// (ENGINE_FIELDS(fieldName, ...) writes it where every field goes by its member's name), and a
+// registry maps type names to factories. Fields are seen through FieldRef, a typed view
 // that readers (content files), copiers (Instantiate) and remappers share.
 
 #include <cstdint>
@@ -17,6 +18,8 @@
 #include <typeindex>
 #include <vector>
 
+#include "engine/base/linked_files.h"
+#include "engine/core/macros.h"
 #include "engine/core/math.h"
 #include "engine/core/object.h"
 
@@ -244,15 +247,20 @@ class TypeRegistry {
     s.byType[entry->type] = entry;
     return true;
   }
+  // A type not found may be one that the program lost at its link: that is checked first.
   static const Entry* Find(std::string_view name) {
     auto& s = storage();
     auto it = s.byName.find(std::string(name));
-    return it == s.byName.end() ? nullptr : it->second.get();
+    if (it != s.byName.end()) return it->second.get();
+    linkage::CheckLinkedWhole();
+    return nullptr;
   }
   static const Entry* Find(std::type_index type) {
     auto& s = storage();
     auto it = s.byType.find(type);
-    return it == s.byType.end() ? nullptr : it->second.get();
+    if (it != s.byType.end()) return it->second.get();
+    linkage::CheckLinkedWhole();
+    return nullptr;
   }
   static const Entry* FindFor(const Base& value) { return Find(typeid(value)); }
 
@@ -272,3 +280,13 @@ class TypeRegistry {
 };
 
 }  // namespace engine
+
+// The VisitFields of a class whose designer fields go by their members' names, in this order:
+// ENGINE_FIELDS(address, verbose, onError) visits v("address", address), then the others.
+#define ENGINE_FIELDS(...)                                      \
+  template <class V>                                            \
+  void VisitFields(V& v) {                                      \
+    ENGINE_FOR_EACH(ENGINE_VISIT_FIELD_OF_VISITOR, __VA_ARGS__) \
+  }                                                             \
+  static_assert(true, "a semicolon after ENGINE_FIELDS(...)")
+#define ENGINE_VISIT_FIELD_OF_VISITOR(field) v(#field, field);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "engine/base/linked_files.h"
 #include "engine/core/log.h"
 #include "engine/core/time.h"
 
@@ -112,6 +113,8 @@ void World::StartNow(Component* c) {
 }
 
 void World::RunStarts() {
+  // Each frame's start phase: start-up is over, so a library held in part stops the program.
+  linkage::CheckLinkedWhole();
   const int64_t frame = Time::frameCount();
   std::vector<StartEntry> queue;
   queue.swap(startQueue_);

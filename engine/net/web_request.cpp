@@ -34,6 +34,7 @@ constexpr const char* kAbortedError = "Request aborted";
 struct NetSettings {
   bool plainHttpAllowed = false;
   std::set<std::string> plainHttpHosts;  // lower case
+  std::set<std::string> loopbackNames;   // lower case
   size_t maxResponseBytes = kDefaultMaxResponseBytes;
   size_t maxOpenTransfers = kDefaultMaxOpenTransfers;
   std::string certificateAuthorityFile;
@@ -59,6 +60,7 @@ struct CheckedAddress {
   std::string url;     // normalised, scheme included
   std::string origin;  // scheme://host:port
   bool loopback = false;
+  bool namedLoopback = false;  // a name that ConnectHostToLoopback maps
   std::string error;
 };
 
@@ -82,6 +84,7 @@ CheckedAddress CheckAddress(const std::string& url, Hop hop) {
   }
   const std::string host = Lower(part(CURLUPART_HOST));
   out.loopback = IsLoopbackHost(host);
+  out.namedLoopback = Config().loopbackNames.count(host) > 0;
   const bool allowedHost = hop == Hop::First && Config().plainHttpHosts.count(host) > 0;
   if (scheme == "http" && !out.loopback && !allowedHost && !Config().plainHttpAllowed) {
     out.error = kPlainTextRefused;
@@ -159,9 +162,11 @@ struct WebRequest::State {
   // The hop in flight: a redirect starts a new one.
   CURL* easy = nullptr;
   curl_slist* headerList = nullptr;
+  curl_slist* connectTo = nullptr;
   char errorBuffer[CURL_ERROR_SIZE] = {};
   std::string origin, hopOrigin, hopUrl, hopMethod;
   bool hopLoopback = false;
+  bool hopNamedLoopback = false;
   int redirects = 0;
   // The timeout covers the whole exchange, every hop of it.
   std::chrono::steady_clock::time_point deadline;
@@ -235,6 +240,8 @@ struct WebRequest::State {
     easy = nullptr;
     if (headerList) Curl()->slist_free_all(headerList);
     headerList = nullptr;
+    if (connectTo) Curl()->slist_free_all(connectTo);
+    connectTo = nullptr;
   }
 
   void Fail(WebRequestResult r, std::string message) {
@@ -324,7 +331,13 @@ struct WebRequest::State {
       set(CURLOPT_FORBID_REUSE, 1L);
       set(CURLOPT_SSL_SESSIONID_CACHE, 0L);
     }
-    if (hopLoopback) set(CURLOPT_NOPROXY, "*");
+    if (hopNamedLoopback) {
+      // Any host and port of this hop (the mapped name) to the same port on loopback.
+      connectTo = Curl()->slist_append(nullptr, "::127.0.0.1:");
+      ok = ok && connectTo;
+      set(CURLOPT_CONNECT_TO, connectTo);
+    }
+    if (hopLoopback || hopNamedLoopback) set(CURLOPT_NOPROXY, "*");
     set(CURLOPT_TIMEOUT_MS, timeoutMs);
     // No body comes for HEAD, so the length it announces is no reason to refuse it.
     if (hopMethod != "HEAD") set(CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(MaxBytes()));
@@ -399,7 +412,8 @@ struct WebRequest::State {
       }
       CheckedAddress next = CheckAddress(location, Hop::Redirect);
       // A remote server must not turn the request against this device's own services.
-      if (next.error.empty() && next.loopback && !hopLoopback)
+      if (next.error.empty() && (next.loopback || next.namedLoopback) &&
+          !(hopLoopback || hopNamedLoopback))
         next.error = "a remote host cannot redirect to a loopback address";
       if (!next.error.empty()) {
         Fail(WebRequestResult::ConnectionError, "Redirect refused: " + next.error);
@@ -409,6 +423,7 @@ struct WebRequest::State {
       hopOrigin = std::move(next.origin);
       hopUrl = std::move(next.url);
       hopLoopback = next.loopback;
+      hopNamedLoopback = next.namedLoopback;
       // What browsers do: 303 always, and 301/302 after a POST, continue as GET.
       if ((responseCode == 303 && hopMethod != "HEAD") ||
           ((responseCode == 301 || responseCode == 302) && hopMethod == "POST"))
@@ -436,6 +451,7 @@ struct WebRequest::State {
     hopOrigin = address.origin;
     hopUrl = std::move(address.url);
     hopLoopback = address.loopback;
+    hopNamedLoopback = address.namedLoopback;
     hopMethod = method;
     return OpenHop();
   }
@@ -761,6 +777,9 @@ float WebRequest::downloadProgress() const {
 
 void WebRequest::SetPlainHttpAllowed(bool allowed) { Config().plainHttpAllowed = allowed; }
 bool WebRequest::plainHttpAllowed() { return Config().plainHttpAllowed; }
+void WebRequest::ConnectHostToLoopback(std::string_view host) {
+  if (!host.empty()) Config().loopbackNames.insert(Lower(host));
+}
 void WebRequest::AllowPlainHttpHost(std::string_view host) {
   if (!host.empty()) Config().plainHttpHosts.insert(Lower(host));
 }

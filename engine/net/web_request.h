@@ -114,6 +114,10 @@ class WebRequest {
   // the host is still refused.
   static void AllowPlainHttpHost(std::string_view host);
   static bool IsPlainHttpHostAllowed(std::string_view host);
+  // Requests to exactly this host name (any letter case) connect to 127.0.0.1 on the same port,
+  // through no proxy: a name for this machine that is not loopback by its form, for a test or
+  // a local development server. The name is still what the rules above judge, and what is sent.
+  static void ConnectHostToLoopback(std::string_view host);
   // Largest response body taken in; a larger one fails with DataProcessingError. 32 MiB.
   static void SetMaxResponseBytes(size_t bytes);
   static size_t maxResponseBytes();

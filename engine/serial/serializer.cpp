@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "engine/base/base64.h"
+#include "engine/base/linked_files.h"
 #include "engine/base/text.h"
 #include "engine/serial/json_text.h"
 
@@ -146,7 +147,9 @@ const TypeInfo* Registry::Find(std::string_view fullName) {
   auto& s = State();
   std::lock_guard lock(s.mutex);
   auto it = s.byName.find(std::string(fullName));
-  return it == s.byName.end() ? nullptr : it->second;
+  if (it != s.byName.end()) return it->second;
+  linkage::CheckLinkedWhole();  // the class may be one the program lost at its link
+  return nullptr;
 }
 
 const TypeInfo* Registry::Find(std::type_index type) {

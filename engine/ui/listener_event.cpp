@@ -1,5 +1,6 @@
 #include "engine/ui/listener_event.h"
 
+#include "engine/base/linked_files.h"
 #include "engine/core/game_object.h"
 
 namespace engine {
@@ -11,7 +12,10 @@ std::map<std::string, std::vector<Methods::Binder>, std::less<>>& Methods::Entri
 
 std::function<void()> Methods::Find(Object* target, std::string_view name) {
   auto it = Entries().find(name);
-  if (it == Entries().end()) return {};
+  if (it == Entries().end()) {
+    linkage::CheckLinkedWhole();  // the method may be one the program lost at its link
+    return {};
+  }
   for (const Binder& bind : it->second)
     if (auto call = bind(target)) return call;
   // Templates can name only objects, so a game object stands for its components, in order.

@@ -20,10 +20,7 @@ class PauseGame : public engine::FsmStateAction {
 
   void Reset() override { isPause = engine::FsmBool(); }
   void OnEnter() override;
-  template <class V>
-  void VisitFields(V& v) {
-    v("isPause", isPause);
-  }
+  ENGINE_FIELDS(isPause);
 };
 
 // Runs a power-up of the current game. A failure stores its text key in failedMsg and sends
@@ -36,12 +33,7 @@ class UsePowerUp : public engine::FsmStateAction {
 
   void Reset() override;
   void OnEnter() override;
-  template <class V>
-  void VisitFields(V& v) {
-    v("powerupType", powerupType);
-    v("failedMsg", failedMsg);
-    v("onFailed", onFailed);
-  }
+  ENGINE_FIELDS(powerupType, failedMsg, onFailed);
 };
 
 }  // namespace Porrel

@@ -47,11 +47,13 @@ constexpr engine::Color Color8(int r, int g, int b) {
 constexpr engine::Color kScoreGreen = Color8(198, 253, 100);
 constexpr engine::Color kScoreGrey = Color8(128, 128, 128);
 
-// A sound the slot can go on without.
+// A sound the slot goes on without: a failing sound handler must not stop the order or its
+// timer, but it is a fault of its own, so it is one warning line.
 void PostQuietly(const char* event) {
   try {
     Tovrin::SoundManager::PostEvent(event, 1);
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
+    engine::Log::Warning(std::string("Customer slot: the sound ") + event + " failed: " + e.what());
   }
 }
 

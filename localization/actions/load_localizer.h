@@ -18,15 +18,7 @@ class LoadLocalizer : public engine::FsmStateAction {
   engine::FsmString errorMessage;
   bool verbose = false;
 
-  template <class V>
-  void VisitFields(V& v) {
-    v("label", label);
-    v("waitForComplete", waitForComplete);
-    v("OnComplete", OnComplete);
-    v("OnError", OnError);
-    v("errorMessage", errorMessage);
-    v("verbose", verbose);
-  }
+  ENGINE_FIELDS(label, waitForComplete, OnComplete, OnError, errorMessage, verbose);
 
   ~LoadLocalizer() override;
   void Reset() override;

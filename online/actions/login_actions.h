@@ -15,11 +15,7 @@ class GenerateDeviceLoginId : public engine::FsmStateAction {
   engine::FsmString deviceId;
   bool random = false;
 
-  template <class V>
-  void VisitFields(V& v) {
-    v("deviceId", deviceId);
-    v("random", random);
-  }
+  ENGINE_FIELDS(deviceId, random);
   void Reset() override;
   void OnEnter() override;
 };
@@ -34,14 +30,7 @@ class RequestLogin : public engine::FsmStateAction {
   engine::FsmEvent* onSuccess = nullptr;
   engine::FsmEvent* onFail = nullptr;
 
-  template <class V>
-  void VisitFields(V& v) {
-    v("loginToken", loginToken);
-    v("loginVendor", loginVendor);
-    v("loginUserId", loginUserId);
-    v("onSuccess", onSuccess);
-    v("onFail", onFail);
-  }
+  ENGINE_FIELDS(loginToken, loginVendor, loginUserId, onSuccess, onFail);
   void Reset() override;
   void OnEnter() override;
 };

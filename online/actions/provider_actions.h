@@ -57,13 +57,7 @@ class FacebookInit : public engine::FsmStateAction {
   engine::FsmEvent* onGameHide = nullptr;  // the provider's screens cover the game
   engine::FsmEvent* onGameShow = nullptr;  // and leave it again
 
-  template <class V>
-  void VisitFields(V& v) {
-    v("onSuccess", onSuccess);
-    v("onError", onError);
-    v("onGameHide", onGameHide);
-    v("onGameShow", onGameShow);
-  }
+  ENGINE_FIELDS(onSuccess, onError, onGameHide, onGameShow);
   void Reset() override;
   void OnEnter() override { Finish(); }
   // The provider's callbacks; nothing in this build registers them.
@@ -80,15 +74,7 @@ class FacebookLogin : public engine::FsmStateAction {
   engine::FsmString fbUserId;
   engine::FsmString errorCode;
 
-  template <class V>
-  void VisitFields(V& v) {
-    v("onSuccess", onSuccess);
-    v("onFailed", onFailed);
-    v("permissions", permissions);
-    v("fbToken", fbToken);
-    v("fbUserId", fbUserId);
-    v("errorCode", errorCode);
-  }
+  ENGINE_FIELDS(onSuccess, onFailed, permissions, fbToken, fbUserId, errorCode);
   void Reset() override;
   void OnEnter() override { Finish(); }
 };
@@ -103,15 +89,7 @@ class FacebookHasLogin : public engine::FsmStateAction {
   engine::FsmString fbToken;
   engine::FsmString fbUserId;
 
-  template <class V>
-  void VisitFields(V& v) {
-    v("loggedIn", loggedIn);
-    v("everyFrame", everyFrame);
-    v("trueEvent", trueEvent);
-    v("falseEvent", falseEvent);
-    v("fbToken", fbToken);
-    v("fbUserId", fbUserId);
-  }
+  ENGINE_FIELDS(loggedIn, everyFrame, trueEvent, falseEvent, fbToken, fbUserId);
   bool UseEveryFrame() const { return everyFrame; }
   void Reset() override;
   void OnEnter() override;
@@ -125,13 +103,7 @@ class FacebookRequestUsername : public engine::FsmStateAction {
   engine::FsmString username;
   engine::FsmString errorCode;
 
-  template <class V>
-  void VisitFields(V& v) {
-    v("onSuccess", onSuccess);
-    v("onError", onError);
-    v("username", username);
-    v("errorCode", errorCode);
-  }
+  ENGINE_FIELDS(onSuccess, onError, username, errorCode);
   void Reset() override;
   void OnEnter() override;
 };
@@ -159,26 +131,12 @@ class AppleLoginBase : public engine::FsmStateAction {
 
 class AppleLogin : public AppleLoginBase {
  public:
-  template <class V>
-  void VisitFields(V& v) {
-    v("onSuccess", onSuccess);
-    v("onFailed", onFailed);
-    v("appleUserId", appleUserId);
-    v("appleLoginToken", appleLoginToken);
-    v("errorCode", errorCode);
-  }
+  ENGINE_FIELDS(onSuccess, onFailed, appleUserId, appleLoginToken, errorCode);
 };
 
 class AppleQuickLogin : public AppleLoginBase {
  public:
-  template <class V>
-  void VisitFields(V& v) {
-    v("appleUserId", appleUserId);
-    v("onSuccess", onSuccess);
-    v("onFailed", onFailed);
-    v("appleLoginToken", appleLoginToken);
-    v("errorCode", errorCode);
-  }
+  ENGINE_FIELDS(appleUserId, onSuccess, onFailed, appleLoginToken, errorCode);
 };
 
 class AppleGetCredential : public engine::FsmStateAction {
@@ -190,15 +148,7 @@ class AppleGetCredential : public engine::FsmStateAction {
   engine::FsmEvent* errorEvent = nullptr;
   engine::FsmString errorCode;
 
-  template <class V>
-  void VisitFields(V& v) {
-    v("appleUserId", appleUserId);
-    v("authorizedEvent", authorizedEvent);
-    v("revokedEvent", revokedEvent);
-    v("notFoundEvent", notFoundEvent);
-    v("errorEvent", errorEvent);
-    v("errorCode", errorCode);
-  }
+  ENGINE_FIELDS(appleUserId, authorizedEvent, revokedEvent, notFoundEvent, errorEvent, errorCode);
   void Reset() override;
   void OnEnter() override;
 };
@@ -215,13 +165,7 @@ class RequestSetFCMToken : public engine::FsmStateAction {
   engine::FsmEvent* onError = nullptr;
   engine::FsmString errorReason;
 
-  template <class V>
-  void VisitFields(V& v) {
-    v("FCMToken", FCMToken);
-    v("onSuccess", onSuccess);
-    v("onError", onError);
-    v("errorReason", errorReason);
-  }
+  ENGINE_FIELDS(FCMToken, onSuccess, onError, errorReason);
   void Reset() override;
   void OnEnter() override;
   // The reply of a push-token request: unlike IsResponseSuccess, no status is a failure.

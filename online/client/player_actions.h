@@ -18,12 +18,7 @@ class IsNewPlayer : public engine::FsmStateAction {
   engine::FsmEvent* falseEvent = nullptr;
   engine::FsmBool isNewPlayer;
 
-  template <class V>
-  void VisitFields(V& v) {
-    v("trueEvent", trueEvent);
-    v("falseEvent", falseEvent);
-    v("isNewPlayer", isNewPlayer);
-  }
+  ENGINE_FIELDS(trueEvent, falseEvent, isNewPlayer);
   void Reset() override;
   void OnEnter() override;
 };
@@ -33,11 +28,7 @@ class PlayerHasFreeRename : public engine::FsmStateAction {
   engine::FsmEvent* trueEvent = nullptr;
   engine::FsmEvent* falseEvent = nullptr;
 
-  template <class V>
-  void VisitFields(V& v) {
-    v("trueEvent", trueEvent);
-    v("falseEvent", falseEvent);
-  }
+  ENGINE_FIELDS(trueEvent, falseEvent);
   void Reset() override;
   void OnEnter() override;
 };

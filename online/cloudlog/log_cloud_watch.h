@@ -32,11 +32,7 @@ class LogCloudWatch : public engine::FsmStateAction {
   engine::FsmString logGroup;
   engine::FsmArray messageList;
 
-  template <class V>
-  void VisitFields(V& v) {
-    v("logGroup", logGroup);
-    v("messageList", messageList);
-  }
+  ENGINE_FIELDS(logGroup, messageList);
   void Reset() override;
   void OnEnter() override;
 

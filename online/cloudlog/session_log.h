@@ -33,10 +33,7 @@ class TakeSessionLog : public engine::FsmStateAction {
  public:
   engine::FsmArray lines;
 
-  template <class V>
-  void VisitFields(V& v) {
-    v("lines", lines);
-  }
+  ENGINE_FIELDS(lines);
   void Reset() override;
   void OnEnter() override;
 };

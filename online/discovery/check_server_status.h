@@ -25,16 +25,8 @@ class CheckServerStatus : public engine::FsmStateAction {
   engine::FsmString maintenanceMessage;
   engine::FsmString maintenanceEndDate;  // a tick string
 
-  template <class V>
-  void VisitFields(V& v) {
-    v("isLive", isLive);
-    v("minClientVersion", minClientVersion);
-    v("trueEvent", trueEvent);
-    v("falseEvent", falseEvent);
-    v("errorEvent", errorEvent);
-    v("maintenanceMessage", maintenanceMessage);
-    v("maintenanceEndDate", maintenanceEndDate);
-  }
+  ENGINE_FIELDS(isLive, minClientVersion, trueEvent, falseEvent, errorEvent, maintenanceMessage,
+                maintenanceEndDate);
   void Reset() override;
   void OnEnter() override;
 

@@ -40,11 +40,7 @@ class GetServerEnvironment : public engine::FsmStateAction {
   engine::FsmString serverEnvironment;
   engine::FsmString shortServerEnvironment;
 
-  template <class V>
-  void VisitFields(V& v) {
-    v("serverEnvironment", serverEnvironment);
-    v("shortServerEnvironment", shortServerEnvironment);
-  }
+  ENGINE_FIELDS(serverEnvironment, shortServerEnvironment);
   void Reset() override;
   void OnEnter() override;
 };
@@ -164,14 +160,7 @@ class SetHttpClientIP : public engine::FsmStateAction {
   engine::FsmString httpDNS;
   engine::FsmString socketDNS;
 
-  template <class V>
-  void VisitFields(V& v) {
-    v("serverIP", serverIP);
-    v("httpPort", httpPort);
-    v("socketPort", socketPort);
-    v("httpDNS", httpDNS);
-    v("socketDNS", socketDNS);
-  }
+  ENGINE_FIELDS(serverIP, httpPort, socketPort, httpDNS, socketDNS);
   void OnEnter() override;
 };
 

@@ -113,10 +113,15 @@ engine::WebRequest GameHttpClient::MakeWebRequest(const std::string& path, std::
 void GameHttpClient::OnWebRequestComplete(PendingRequest& pending) {
   std::shared_ptr<Response> response = ReceiveResponse(pending);
   if (listeners.empty()) return;
+  // The request is read back from the packet this client made, so failing to read it is a fault
+  // of ours: it is one warning line, and the listeners still hear of the reply, with no request.
   std::shared_ptr<Message> request;
   try {
     request = pending.requestPacket.GetMessage();
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
+    engine::Log::Warning(std::string("GameHTTPClient - the request cannot be read back for the "
+                                     "listeners: ") +
+                         e.what());
   }
   for (Listener* listener : std::vector<Listener*>(listeners))
     engine::LogExceptions("GameHttpClient listener",

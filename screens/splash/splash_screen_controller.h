@@ -98,11 +98,7 @@ class SetSplashScreenMessage : public SplashScreenAction {
  public:
   engine::FsmString message;
 
-  template <class V>
-  void VisitFields(V& v) {
-    v("message", message);
-    v("everyFrame", everyFrame);
-  }
+  ENGINE_FIELDS(message, everyFrame);
   void Reset() override {
     message = engine::FsmString::None();
     everyFrame = false;
@@ -119,12 +115,7 @@ class SetSplashScreenSlider : public SplashScreenAction {
   engine::FsmBool showSlider;
   engine::FsmFloat sliderPercentage;
 
-  template <class V>
-  void VisitFields(V& v) {
-    v("showSlider", showSlider);
-    v("sliderPercentage", sliderPercentage);
-    v("everyFrame", everyFrame);
-  }
+  ENGINE_FIELDS(showSlider, sliderPercentage, everyFrame);
   void Reset() override {
     showSlider = engine::FsmBool::None();
     sliderPercentage = engine::FsmFloat::None();

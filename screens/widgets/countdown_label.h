@@ -62,11 +62,7 @@ class SetCountdownLabelDuration : public engine::FsmStateAction {
   engine::FsmGameObject gameObject;
   engine::FsmFloat duration;  // seconds
 
-  template <class V>
-  void VisitFields(V& v) {
-    v("gameObject", gameObject);
-    v("duration", duration);
-  }
+  ENGINE_FIELDS(gameObject, duration);
   void Reset() override;
   void OnEnter() override;
 };

@@ -10,10 +10,7 @@ class PostSoundEvent : public engine::FsmStateAction {
  public:
   engine::FsmString eventName;
 
-  template <class V>
-  void VisitFields(V& v) {
-    v("eventName", eventName);
-  }
+  ENGINE_FIELDS(eventName);
   void Reset() override { eventName = engine::FsmString::None(); }
   void OnEnter() override;
 };

@@ -93,6 +93,33 @@ TEST_F(PlayTest, FromTheSplashScreenThroughLevelOneAndTheNextLevelToHome) {
   EXPECT_FALSE(stored.contains("porrel.allLevel.cleared")) << stored.dump();
 }
 
+// The login screen's help: the chat button opens the messenger link that the start-up graph
+// gives, the mail button a mail to the support address of the application's configuration.
+TEST_F(PlayTest, TheLoginScreensHelpButtonsOpenTheMessengerLinkAndTheSupportMail) {
+  server().Control({{"reset", true}});
+  Controlled program = StartControlled({"--headless", "--verbose", "--frames", "3600", "--server",
+                                        server().baseUrl(), "--settings", settings()});
+  Player player(program);
+  struct Case {
+    const char* button;
+    const char* opened;
+  };
+  const Case cases[] = {
+      {"[FB Messenger Btn]", "https://porrel.example/help"},
+      {"[Gmail Btn]",
+       "mailto:support@porrel.example?subject=Support%20Requested%20-%20(Device%20Model%3A%20PC%2C"
+       "%20Product%3A%20Porrel%2C%20Version%3A%20v1.0.0)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.button);
+    ASSERT_TRUE(player.TapWhenShown(c.button, "Login Screen", ""));
+    EXPECT_TRUE(Said(std::string("Address to open: ") + c.opened + "\n"));
+  }
+  Quit(program);
+  const std::string log = engine::ReadFileBytes(err()).value_or("");
+  EXPECT_EQ(log.find("support e-mail address is not set"), std::string::npos) << log;
+}
+
 // The language chosen in the settings file: the home screen's texts come in Chinese.
 TEST_F(PlayTest, TheLanguageSettingShowsTheHomeScreenInChinese) {
   server().Control({{"reset", true}});

@@ -43,6 +43,10 @@ TEST_F(PorrelTest, AFaultIsOneClearLineAndAFailedExit) {
   const fs::path noScene = dataDir() / "no-scene";
   fs::create_directories(noScene);
   std::ofstream(noScene / "catalog.json") << R"({"bundles": [], "assets": []})";
+  const fs::path brokenConfiguration = dataDir() / "broken-configuration";
+  fs::create_directories(brokenConfiguration);
+  std::ofstream(brokenConfiguration / "catalog.json") << R"({"bundles": [], "assets": []})";
+  std::ofstream(brokenConfiguration / "application.json") << R"({"application": )";
   std::ofstream(dataDir() / "plain-file") << "x";
   // FIFOs that no writer ever opens: reading them must not wait.
   const fs::path fifoContent = dataDir() / "fifo-content";
@@ -67,6 +71,10 @@ TEST_F(PorrelTest, AFaultIsOneClearLineAndAFailedExit) {
       {"a missing content folder", {"--content", missing}, "no content folder at " + missing},
       {"a broken catalog", {"--content", broken.string()}, "catalog.json: at line 1"},
       {"no splash scene", {"--content", noScene.string()}, "cannot open \"Splash Scene\""},
+      {"a broken application configuration",
+       {"--content", brokenConfiguration.string()},
+       "cannot read the application configuration in " + brokenConfiguration.string() +
+           ": Application configuration"},
       {"an unwritable settings file",
        {"--settings", underFile},
        "cannot write the settings file " + underFile},

@@ -17,6 +17,7 @@
 #include "screens/confirm/notification_screen_controller.h"
 #include "screens/home/home_screen_controller.h"
 #include "screens/login/login_screen_controller.h"
+#include "screens/splash/splash_screen_controller.h"
 #include "tests/screens/screens_fixture.h"
 #include "tests/support/engine_fixture.h"
 #include "tests/support/game_server.h"
@@ -56,6 +57,11 @@ class StartUpFlowTest : public porrel::testing::EngineTest {
     NotificationScreenController* dialog = WaitForScreen<NotificationScreenController>();
     if (!dialog) return "<none>";
     return TextOf((*dialog)["[Title]"]) + ": " + TextOf((*dialog)["[Message]"]);
+  }
+  // The label of the open dialog's button.
+  static std::string DialogButton() {
+    NotificationScreenController* dialog = NotificationScreenController::Current();
+    return dialog ? TextOf((*dialog)["[Ok label]"]) : "<none>";
   }
   // Taps the dialog's button once its opening zoom is over and waits until the dialog has
   // gone, as a player would before tapping what lies under it.
@@ -162,6 +168,39 @@ TEST_F(StartUpFlowTest, TheHomeScreenShowsFilledInFromItsFirstFrame) {
   Frames(2);
   EXPECT_GT(watch.framesShowing("Home Screen"), 0);
   EXPECT_EQ(watch.faults(), std::vector<std::string>{});
+}
+
+// The start-up's own texts come from the texts once they are loaded: the first "No connection"
+// comes before them, in English whatever the language; a maintenance answer to the login starts
+// the whole start-up again, and the same trouble then shows in Chinese, over a Chinese splash.
+TEST_F(StartUpFlowTest, ATroubleDialogIsEnglishBeforeTheTextsAreLoadedAndChineseAfter) {
+  const nlohmann::json noLiveServer = {{"heartbeatStatus", 503},
+                                       {"serverList", {{"ips", {"127.0.0.1"}}}}};
+  const auto splashMessage = [] {
+    const auto* splash = Tovrin::Vesko::UI::SplashScreenController::Current();
+    return splash ? splash->option.message : "<no splash screen>";
+  };
+  engine::Settings::SetString(porrel::app::kLanguageKey, "loc_cn");
+  server().Control(noLiveServer);
+  Start();
+  EXPECT_EQ(
+      Dialog(),
+      "No connection: The game server cannot be reached. Check the connection and try again.");
+  EXPECT_EQ(DialogButton(), "Retry");
+  EXPECT_EQ(splashMessage(), "Finding a server");
+
+  server().Control({{"reset", true}});
+  server().Control({{"maintenanceLogins", 1}});
+  ASSERT_TRUE(Accept());
+  LoginScreenController* login = WaitForScreen<LoginScreenController>();
+  ASSERT_NE(login, nullptr);
+  EXPECT_TRUE(TapObject((*login)["[Guest Login Btn]"]));
+  EXPECT_EQ(Dialog(), "服务器维护中: 服务器维护中，请稍后再试。");
+  server().Control(noLiveServer);
+  ASSERT_TRUE(Accept());
+  EXPECT_EQ(Dialog(), "无法连接: 无法连接到游戏服务器。请检查网络连接后重试。");
+  EXPECT_EQ(DialogButton(), "重试");
+  EXPECT_EQ(splashMessage(), "正在寻找服务器");
 }
 
 TEST_F(StartUpFlowTest, ALoginThatFailsShowsADialogAndReturnsToTheLoginScreen) {

@@ -1,6 +1,7 @@
 // The localization actions over the sample content's localizers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -8,6 +9,7 @@
 #include <nlohmann/json.hpp>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "engine/content/content.h"
 #include "engine/core/game_object.h"
@@ -108,6 +110,21 @@ void CollectContentKeys(const nlohmann::json& node, std::set<std::string>& keys)
   }
 }
 
+// The shipped files whose names end so, each read as JSON, by path.
+std::map<std::filesystem::path, nlohmann::json> ShippedFiles(const std::vector<std::string>& ends) {
+  std::map<std::filesystem::path, nlohmann::json> files;
+  for (const auto& entry :
+       std::filesystem::recursive_directory_iterator(SourceDir() / "content/base")) {
+    const std::string name = entry.path().filename().string();
+    if (std::none_of(ends.begin(), ends.end(),
+                     [&](const std::string& end) { return name.ends_with(end); }))
+      continue;
+    std::ifstream in(entry.path());
+    files[entry.path()] = nlohmann::json::parse(in);
+  }
+  return files;
+}
+
 std::map<std::string, std::string> Texts(const std::filesystem::path& file) {
   std::ifstream in(file);
   const nlohmann::json texts = nlohmann::json::parse(in);
@@ -120,17 +137,13 @@ std::map<std::string, std::string> Texts(const std::filesystem::path& file) {
 TEST_F(SampleTextsTest, EveryKeyThatTheProgramAsksForIsInEnglishAndInChinese) {
   std::set<std::string> asked = KeysOfTheCode();
   const std::filesystem::path content = SourceDir() / "content";
-  size_t files = 0;
-  for (const auto& entry : std::filesystem::recursive_directory_iterator(content / "base")) {
-    const std::string name = entry.path().filename().string();
-    if (!name.ends_with(".template.json") && !name.ends_with(".graph.json")) continue;
-    std::ifstream in(entry.path());
-    CollectContentKeys(nlohmann::json::parse(in), asked);
-    ++files;
-  }
-  ASSERT_GT(files, 10u);
-  EXPECT_TRUE(asked.count("login.guest.label") && asked.count("game.pause.title"))
-      << "the login screen's and the pause dialog's texts are looked up";
+  const auto files = ShippedFiles({".template.json", ".graph.json"});
+  ASSERT_GT(files.size(), 10u);
+  for (const auto& [path, json] : files) CollectContentKeys(json, asked);
+  for (const char* key : {"login.guest.label", "game.pause.title", "loc.splash.no_connection.msg",
+                          "loc.splash.starting.msg"})
+    EXPECT_TRUE(asked.count(key)) << key
+                                  << ": the screens', dialogs' and splash texts are looked up";
 
   const auto english = Texts(content / "base/localization/en.json");
   const auto chinese = Texts(content / "base/localization/cn.json");
@@ -144,6 +157,44 @@ TEST_F(SampleTextsTest, EveryKeyThatTheProgramAsksForIsInEnglishAndInChinese) {
   for (const auto& [key, text] : english) englishKeys.insert(key);
   for (const auto& [key, text] : chinese) chineseKeys.insert(key);
   EXPECT_EQ(englishKeys, chineseKeys);
+}
+
+// The dialogs and splash messages of the shipped graphs show only texts looked up by key, and
+// the default each lookup gives before the texts are loaded is the English text, so an English
+// player sees the same either way.
+TEST_F(SampleTextsTest, TheGraphsShowOnlyLookedUpTextsWithTheEnglishTextsAsDefaults) {
+  const std::map<std::string, std::vector<std::string>> kShownFields = {
+      {"Tovrin.Common.UI.OpenNotificationScreen",
+       {"title", "message", "acceptLabel", "acceptOtherLabel", "cancelLabel"}},
+      {"Tovrin.Vesko.UI.OpenSplashScreen", {"message"}},
+      {"Tovrin.Vesko.UI.SetSplashScreenMessage", {"message"}},
+  };
+  const auto english = Texts(SourceDir() / "content/base/localization/en.json");
+  size_t shown = 0, lookups = 0;
+  for (const auto& [path, graph] : ShippedFiles({".graph.json"})) {
+    for (const nlohmann::json& state : graph.value("states", nlohmann::json::array())) {
+      for (const nlohmann::json& action : state.value("actions", nlohmann::json::array())) {
+        SCOPED_TRACE(path.filename().string() + ": " + state.value("name", ""));
+        const std::string type = action.value("type", "");
+        const nlohmann::json fields = action.value("fields", nlohmann::json::object());
+        if (const auto it = kShownFields.find(type); it != kShownFields.end()) {
+          ++shown;
+          for (const std::string& field : it->second)
+            EXPECT_FALSE(fields.contains(field) && fields[field].is_string())
+                << field << " is written in: " << fields[field];
+        }
+        if (type == "Tovrin.Localizables.Action.LocalizeText") {
+          ++lookups;
+          const std::string key = fields.value("localizeKey", "");
+          EXPECT_EQ(english.count(key) ? english.at(key) : "<no English text>",
+                    fields.value("defaultValue", "<no default>"))
+              << key;
+        }
+      }
+    }
+  }
+  EXPECT_GE(shown, 12u);
+  EXPECT_GE(lookups, shown);
 }
 
 }  // namespace

@@ -525,7 +525,7 @@ def answer(state, path, body, record):
 
 
 def create_app(state=None):
-    import flask
+    flask = serving.require("flask", "python3-flask")
 
     state = state or GameState()
     app = flask.Flask("game_server")

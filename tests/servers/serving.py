@@ -7,6 +7,7 @@ a test process that dies takes its servers with it.
 
 import argparse
 import http.server
+import importlib
 import os
 import signal
 import sys
@@ -14,6 +15,16 @@ import threading
 
 # Set once the server is stopping; long waits of request handlers end early on it.
 stopping = threading.Event()
+
+
+def require(module, package):
+    """Imports a module that a Debian package installs, or ends the server with one line that
+    names the package."""
+    try:
+        return importlib.import_module(module)
+    except ImportError:
+        sys.exit(f"{sys.argv[0]}: needs the Python module {module}: the Debian package {package} "
+                 "(scripts/setup installs it)")
 
 
 def pause(seconds):

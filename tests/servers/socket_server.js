@@ -29,7 +29,17 @@ const http = require("http");
 const https = require("https");
 const path = require("path");
 const zlib = require("zlib");
-const { Server } = require("socket.io");
+function requireInstalled(name) {
+  try {
+    return require(name);
+  } catch (error) {
+    if (error.code !== "MODULE_NOT_FOUND") throw error;
+    console.error(`socket_server.js: the npm package "${name}" is missing from ` +
+                  "tests/servers/node_modules: scripts/setup installs it (npm ci there)");
+    process.exit(1);
+  }
+}
+const { Server } = requireInstalled("socket.io");
 
 function option(name, fallback) {
   const i = process.argv.indexOf(name);

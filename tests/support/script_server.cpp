@@ -86,7 +86,9 @@ ScriptServer::ScriptServer(const std::string& script, std::vector<std::string> a
   if (rc != 0) {
     pid_ = -1;
     Stop();
-    throw std::runtime_error("could not start " + words[0] + ": " + std::string(strerror(rc)));
+    throw std::runtime_error("could not start " + words[0] + ": " + std::string(strerror(rc)) +
+                             " (the Debian package " + (node ? "nodejs" : "python3") +
+                             "; scripts/setup installs it)");
   }
 
   const std::string line = ReadLine(stdoutFd_, Clock::now() + kStartLimit);

@@ -13,12 +13,7 @@ class RegisterSpriteLibraries : public engine::FsmStateAction {
   engine::FsmBool warmup;
   engine::FsmBool waiUntilLoaded;
 
-  template <class V>
-  void VisitFields(V& v) {
-    v("label", label);
-    v("warmup", warmup);
-    v("waiUntilLoaded", waiUntilLoaded);
-  }
+  ENGINE_FIELDS(label, warmup, waiUntilLoaded);
   void Reset() override;
   void OnEnter() override;
 };
@@ -28,10 +23,7 @@ class DownloadAllSprites : public engine::FsmStateAction {
  public:
   engine::FsmString libraryName;
 
-  template <class V>
-  void VisitFields(V& v) {
-    v("libraryName", libraryName);
-  }
+  ENGINE_FIELDS(libraryName);
   void OnEnter() override;
 };
 

@@ -12,12 +12,7 @@ class GetViewControllerChild : public engine::FsmStateAction {
   engine::FsmString childName;
   engine::FsmGameObject result;
 
-  template <class V>
-  void VisitFields(V& v) {
-    v("gameObject", gameObject);
-    v("childName", childName);
-    v("result", result);
-  }
+  ENGINE_FIELDS(gameObject, childName, result);
   void Reset() override;
   void OnEnter() override;
 };

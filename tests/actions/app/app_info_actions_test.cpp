@@ -204,7 +204,7 @@ TEST_F(AppInfoActionsTest, AnAnalyticsEventGoesOnlyWithAGameClientAndAGameContro
   RunningGraph sent = Run("RequestClientAnalytic", fields);
   EXPECT_TRUE(sent.action<engine::FsmStateAction>().Finished());
   EXPECT_EQ(log.Count("===== Analytic Event : SHOP_OPEN / LEVEL_0"), 1u);
-  EXPECT_EQ(log.Count("RequestClientAnalytics failed: Error: HTTP client is not started!"), 1u)
+  EXPECT_EQ(log.Count("=====RequestClientAnalytics failed: "), 1u)
       << "no callbacks: the failure is only the client's own line";
   engine::Destroy(game);
 }

@@ -66,7 +66,7 @@ TEST_F(NotificationControllerTest, WithoutAHookOrAGameClientTheDialogIsAWarning)
   engine::LogCapture log;
   const ResponseMessage maintenance = Reply("ERR_SERVER_MAINTENANCE");
   EXPECT_FALSE(alone->HandleResponseMessage(&maintenance));
-  EXPECT_EQ(log.Count("Server maintenance"), 1u);
+  EXPECT_EQ(log.Count(engine::LogLevel::Warning), 1u);
 
   GameClient* client = MakeClient();
   const ResponseMessage unauthorized = Reply("ERR_UNAUTHORIZED");

@@ -10,6 +10,7 @@
 #include <string>
 #include <thread>
 
+#include "engine/assets/assets.h"
 #include "engine/content/bundle.h"
 #include "engine/content/content.h"
 #include "engine/content/safe_path.h"
@@ -206,6 +207,31 @@ TEST_F(ContentTest, AnAssetInARefusedArchiveFailsWithTheArchivesReason) {
   EXPECT_NE(pan.OperationException()->find("bundle 'ui' (ui.zip): entry '../escape' is refused"),
             std::string::npos)
       << *pan.OperationException();
+}
+
+// The sample content's fonts are read where Debian's font packages put them.
+TEST_F(ContentTest, AnInstalledBundleIsReadUnderUsrShareAndAMissingOneNamesItsPackage) {
+  Write("catalog.json", R"({"bundles": [
+      {"name": "fonts-dejavu-core", "provider": "local", "installed": true,
+       "path": "fonts/truetype/dejavu"},
+      {"name": "fonts-not-installed", "provider": "local", "installed": true,
+       "path": "fonts/truetype/not-installed"}],
+    "assets": [
+      {"address": "Sans", "type": "Font", "bundle": "fonts-dejavu-core", "path": "DejaVuSans.ttf"},
+      {"address": "Absent", "type": "Font", "bundle": "fonts-not-installed", "path": "A.ttf"}]})");
+  Reinitialize();
+  auto sans = Content::LoadAssetAsync<Font>("Sans");
+  auto absent = Content::LoadAssetAsync<Font>("Absent");
+  Frames(1);
+  ASSERT_EQ(sans.Status(), AsyncOperationStatus::Succeeded) << *sans.OperationException();
+  EXPECT_GT(sans.Result()->dataSize(), 0u);
+  ASSERT_EQ(absent.Status(), AsyncOperationStatus::Failed);
+  EXPECT_NE(absent.OperationException()->find(
+                "bundle 'fonts-not-installed' (fonts/truetype/not-installed): there is no such "
+                "file or folder under /usr/share: the package 'fonts-not-installed' installs it "
+                "(scripts/setup"),
+            std::string::npos)
+      << *absent.OperationException();
 }
 
 }  // namespace

@@ -2,7 +2,6 @@
 
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netdb.h>
 #include <netinet/in.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -17,6 +16,7 @@
 #include <iterator>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -357,25 +357,10 @@ TEST_F(WebRequestTest, PlainHttpGoesToLoopbackOnlyAndBadAddressesFailBeforeAnyTr
   EXPECT_FALSE(WebRequest::plainHttpAllowed()) << "a development setting never outlives a reset";
 }
 
-// This machine's own name, when the hosts file maps it to a loopback address: a name that
-// is not loopback by its form, yet reaches only this machine.
-std::string LoopbackHostName() {
-  char name[256] = {};
-  if (gethostname(name, sizeof name - 1) != 0 || !*name) return "";
-  addrinfo hints{};
-  hints.ai_family = AF_INET;
-  addrinfo* found = nullptr;
-  if (getaddrinfo(name, nullptr, &hints, &found) != 0) return "";
-  bool loopback = true;
-  for (addrinfo* a = found; a; a = a->ai_next)
-    loopback &= (ntohl(reinterpret_cast<sockaddr_in*>(a->ai_addr)->sin_addr.s_addr) >> 24) == 127;
-  freeaddrinfo(found);
-  return loopback ? name : "";
-}
-
 TEST_F(WebRequestTest, PlainHttpToAHostAllowedByNameButNeverThroughARedirect) {
-  const std::string host = LoopbackHostName();
-  if (host.empty()) GTEST_SKIP() << "this machine's name does not map to loopback";
+  // A name for this machine that is not loopback by its form, as a server environment gives.
+  const std::string host = "game-server.test";
+  WebRequest::ConnectHostToLoopback(host);
   const std::string direct = "http://" + host + ":" + std::to_string(server_->port()) + "/echo";
   const std::string redirect = Url("/redirect?to=" + engine::EscapeUrlComponent(direct));
   auto send = [](std::string url) {
@@ -672,6 +657,28 @@ TEST_F(WebRequestTest, CertificatesAreCheckedByTheStoreFirstAndTheHandlerOnlyAdd
   EXPECT_EQ(WebRequest::certificateAuthorityFile(), "");
 }
 
+// A process-wide environment variable set for one scope and put back as it was however the
+// scope ends, a failed assertion's early return included.
+class ScopedEnvironment {
+ public:
+  ScopedEnvironment(const char* name, const std::string& value) : name_(name) {
+    if (const char* before = std::getenv(name)) before_ = before;
+    setenv(name, value.c_str(), 1);
+  }
+  ~ScopedEnvironment() {
+    if (before_)
+      setenv(name_, before_->c_str(), 1);
+    else
+      unsetenv(name_);
+  }
+  ScopedEnvironment(const ScopedEnvironment&) = delete;
+  ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
+
+ private:
+  const char* name_;
+  std::optional<std::string> before_;
+};
+
 TEST_F(WebRequestTest, TheWholeExchangeIsBoundedAndCheckedAcrossRedirects) {
   // A remote origin, reached through a proxy that this server plays: what it sends back
   // comes from "remote.test", while only loopback is ever contacted.
@@ -712,20 +719,21 @@ TEST_F(WebRequestTest, TheWholeExchangeIsBoundedAndCheckedAcrossRedirects) {
        WebRequestResult::Success, ""},
   };
   WebRequest::SetPlainHttpAllowed(true);  // for the remote origin
-  setenv("http_proxy", proxy.c_str(), 1);
-  for (const auto& c : cases) {
-    WebRequest r = c.make();
-    r.SetTimeout(1);
-    if (c.blocking) {
-      r.SendBlocking();
-    } else {
-      r.Send();
-      ASSERT_TRUE(RunUntilDone({&r})) << c.name;
+  {
+    const ScopedEnvironment proxied("http_proxy", proxy);
+    for (const auto& c : cases) {
+      WebRequest r = c.make();
+      r.SetTimeout(1);
+      if (c.blocking) {
+        r.SendBlocking();
+      } else {
+        r.Send();
+        ASSERT_TRUE(RunUntilDone({&r})) << c.name;
+      }
+      EXPECT_EQ(r.result(), c.result) << c.name << ": " << r.error();
+      EXPECT_EQ(r.error().rfind(c.error, 0), 0u) << c.name << ": " << r.error();
     }
-    EXPECT_EQ(r.result(), c.result) << c.name << ": " << r.error();
-    EXPECT_EQ(r.error().rfind(c.error, 0), 0u) << c.name << ": " << r.error();
   }
-  unsetenv("http_proxy");
   Engine::Reset();  // the settings back to their defaults
   EXPECT_FALSE(Hit("GET /echo")) << "nothing reached the loopback service";
   EXPECT_TRUE(Hit("GET /redirect")) << "the remote origin was asked";

@@ -271,6 +271,29 @@ TEST_F(OrderTest, PatienceRunsOnGameTimeFussesOnceAndCostsThePenalty) {
   EXPECT_EQ(game->Score, 66);
 }
 
+TEST_F(OrderTest, AFailingSoundIsOneWarningAndTheTimerAndTheOrderGoOn) {
+  game->RestartGame();
+  NewCustomerViewController* slot = Slot(0);
+  Give(slot, {1, 2});
+  Slot(1)->DeactiveCustomer(false);
+  const auto broken = SoundManager::SoundEventPosted.Add(
+      [](const std::string&) { throw std::runtime_error("the sound system broke"); });
+  const engine::LogLevel warning = engine::LogLevel::Warning;
+  const float dt = 0.25f;
+  Frames(31, dt);
+  size_t warnings = log.Count(warning);
+  Frames(1, dt);  // 8 s: the fuss
+  EXPECT_EQ(Heard("FussySFX"), 1);
+  EXPECT_EQ(log.Count(warning), warnings + 1);
+  Frames(8, dt);
+  EXPECT_TRUE(slot->HasFailed) << "the timer ran on to its end";
+  warnings = log.Count(warning);
+  Pool({1, 2});
+  EXPECT_TRUE(Shown(slot, "[Serve Btn]")) << "the order is ready though its sound failed";
+  EXPECT_EQ(log.Count(warning), warnings + 1);
+  SoundManager::SoundEventPosted.Remove(broken);
+}
+
 TEST_F(OrderTest, ThePenaltyFollowsTheSettingAndStaysWithItsOwnOrder) {
   struct Case {
     int setting, penalty;

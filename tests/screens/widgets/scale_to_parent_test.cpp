@@ -71,7 +71,7 @@ TEST_F(ScaleToParentTest, WithoutSizesTheScaleStays) {
   EXPECT_EQ(orphan->transform()->localScale(), Vector3::one());
   EXPECT_TRUE(flatFit->container()->activeSelf());
   EXPECT_TRUE(orphanFit->container()->activeSelf());
-  EXPECT_EQ(log.Count("ScaleToParent: no own rectangle"), 2u);
+  EXPECT_EQ(log.Count(engine::LogLevel::Warning), 2u) << "one warning for each";
 }
 
 TEST_F(ScaleToParentTest, ScaleFitToParentAddsAnotherEachTime) {

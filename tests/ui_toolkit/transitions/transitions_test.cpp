@@ -132,8 +132,10 @@ TEST_F(TransitionsTest, ObjectsThatAreNoRectanglesAreSkippedWithAWarning) {
   GameObject* row = Rect("Row", list);
   Member<StaggeredMoveOutTransition>(Group(list, 0.2f), list)->FromLeft = true;
   Frames(5, 0.1f);
-  EXPECT_EQ(log.Count("Screen transition: Plain is no interface rectangle"), 1u);
-  EXPECT_EQ(log.Count("Screen transition: Spacer is no interface rectangle"), 1u);
+  // One warning each, naming the object; the wording is the program's own.
+  const engine::LogLevel warning = engine::LogLevel::Warning;
+  EXPECT_EQ(log.Count("Plain", &warning), 1u);
+  EXPECT_EQ(log.Count("Spacer", &warning), 1u);
   EXPECT_EQ(row->rectTransform()->anchoredPosition3D().x,
             -static_cast<float>(engine::Screen::width()));
 }

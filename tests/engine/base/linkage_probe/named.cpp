@@ -1,0 +1,2 @@
+// The file of the probe library that the probe program names.
+int ProbeNamedFileAnswer() { return 42; }
