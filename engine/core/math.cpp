@@ -34,6 +34,9 @@ Quaternion Quaternion::operator*(Quaternion o) const {
 }
 
 Vector3 Quaternion::operator*(Vector3 v) const {
+  // Most transforms are not turned. The identity gives the vector back exactly, where the
+  // products would turn a -0 into 0 and an infinite coordinate's zero neighbours into NaN.
+  if (x == 0 && y == 0 && z == 0 && w == 1) return v;
   const Quaternion p{v.x, v.y, v.z, 0};
   const Quaternion r = (*this * p) * Quaternion{-x, -y, -z, w};
   return {r.x, r.y, r.z};

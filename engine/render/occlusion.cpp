@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <functional>
+#include <optional>
 #include <utility>
 
 namespace engine {
@@ -36,7 +37,15 @@ int LastClear(const uint64_t* row, int from, int to) {
 }
 
 void SetAll(uint64_t* row, int from, int to) {
-  for (int w = from >> 6; w <= (to - 1) >> 6; ++w) row[w] |= Mask(w, from, to);
+  const int first = from >> 6, last = (to - 1) >> 6;
+  const uint64_t head = kAll << (from & 63), tail = kAll >> (63 - ((to - 1) & 63));
+  if (first == last) {
+    row[first] |= head & tail;
+    return;
+  }
+  row[first] |= head;
+  for (int w = first + 1; w < last; ++w) row[w] = kAll;
+  row[last] |= tail;
 }
 // Calls `each(y, from, to)` for each output row of the draw with the columns [from, to) of the
 // row that it may change (or, `opaque`, that it writes opaque), within an output of `width` by
@@ -54,6 +63,29 @@ void EachSpan(const Footprint& draw, bool opaque, int width, int height, Each ea
     const int from = std::max(at.x + begin, 0), to = std::min(at.x + stop, width);
     if (from < to) each(y, from, to);
   }
+}
+
+// What the software renderer spends, roughly, counted in pixels copied without blending: on a
+// blended pixel, on a call, and on the calls of one more band.
+constexpr int64_t kBlendedPixelCost = 5;
+constexpr int64_t kCallCost = 600;
+constexpr int64_t kBandCost = 3 * kCallCost;
+// A band ends once its hull holds this many pixels, so that a large draw that shows in
+// scattered places goes out in bands small enough for the gaps between them to be left out.
+constexpr int64_t kMaxBandPixels = 1 << 15;
+
+// Columns [left, right) of the output, empty when left >= right.
+struct Span {
+  int left = 0, right = 0;
+  int64_t length() const { return std::max(right - left, 0); }
+  Span Within(Span o) const { return {std::max(left, o.left), std::min(right, o.right)}; }
+};
+
+// What `rows` rows spend on the columns of `span` when they are opaque on those of `opaque`:
+// those copied, the others blended.
+inline int64_t BandCost(int64_t rows, Span span, Span opaque) {
+  const int64_t middle = span.Within(opaque).length();
+  return rows * ((span.length() - middle) * kBlendedPixelCost + middle);
 }
 }  // namespace
 
@@ -103,6 +135,112 @@ std::optional<PixelRect> Occlusion::Uncovered(const Footprint& draw) const {
   });
   if (top < 0) return std::nullopt;
   return PixelRect{left, top, right - left, bottom - top};
+}
+
+size_t Occlusion::Place(const Footprint& draw, bool asDrawn, std::vector<Piece>& out) {
+  const size_t before = out.size();
+  const int left = std::max(draw.at.x, 0);
+  const int right = Clamp(int64_t{draw.at.x} + draw.at.width, width_);
+  if (left >= right) return 0;
+  // The columns where the band shows, in bit words from the one that holds `left`.
+  const int base = left >> 6;
+  bandShows_.assign(static_cast<size_t>(((right - 1) >> 6) - base + 1), 0);
+  const auto band = [&](int w) -> uint64_t& { return bandShows_[static_cast<size_t>(w - base)]; };
+  // The band: rows that go out together, the hull of their uncovered columns, the columns
+  // where every one of them is opaque, and what its rows would spend each on its own.
+  int top = 0, rows = 0;
+  Span hull, opaque;
+  int64_t ownCost = 0;
+
+  // The band goes out in runs of the columns where it shows, a run taking in the gap to the
+  // next where blending the gap costs less than a call; a run's opaque middle unblended.
+  const auto endBand = [&] {
+    const auto piece = [&](int from, int to, bool isOpaque) {
+      if (from < to) out.push_back({{from, top, to - from, rows}, isOpaque});
+    };
+    const auto pieces = [&](Span run) {
+      const Span middle = run.Within(opaque);
+      if (middle.length() == 0) return piece(run.left, run.right, false);
+      piece(run.left, middle.left, false);
+      piece(middle.left, middle.right, true);
+      piece(middle.right, run.right, false);
+    };
+    std::optional<Span> run;
+    for (int w = hull.left >> 6; w <= (hull.right - 1) >> 6; ++w) {
+      uint64_t bits = std::exchange(band(w), 0);
+      while (bits) {
+        const int begin = std::countr_zero(bits);
+        const int end = begin + std::countr_one(bits >> begin);
+        bits = end == 64 ? 0 : bits & (kAll << end);
+        const Span next{w * 64 + begin, w * 64 + end};
+        if (run && BandCost(rows, {run->right, next.left}, opaque) <= kCallCost) {
+          run->right = next.right;
+          continue;
+        }
+        if (run) pieces(*run);
+        run = next;
+      }
+    }
+    if (run) pieces(*run);
+    rows = 0;
+  };
+
+  EachSpan(draw, false, width_, height_, [&](int y, int from, int to) {
+    uint64_t* const covered = &covered_[static_cast<size_t>(y) * words_];
+    // The row's uncovered columns in word `w`, and the words of the first and the last of them.
+    const int fromWord = from >> 6, toWord = (to - 1) >> 6;
+    const uint64_t head = kAll << (from & 63), tail = kAll >> (63 - ((to - 1) & 63));
+    const auto shows = [&](int w) {
+      uint64_t bits = ~covered[w];
+      if (w == fromWord) bits &= head;
+      if (w == toWord) bits &= tail;
+      return bits;
+    };
+    int firstWord = fromWord, lastWord = toWord;
+    while (firstWord <= toWord && !shows(firstWord)) ++firstWord;
+    const bool anyShows = firstWord <= toWord;
+    if (rows > 0 && (!anyShows || top + rows != y || hull.length() * rows >= kMaxBandPixels))
+      endBand();
+    if (!anyShows) return;
+    while (!shows(lastWord)) --lastWord;
+    const int lineLeft = firstWord * 64 + std::countr_zero(shows(firstWord));
+    const int lineRight = lastWord * 64 + 64 - std::countl_zero(shows(lastWord));
+    Span lineOpaque;
+    if (asDrawn && draw.rows) {
+      const RowSpans& spans = (*draw.rows)[static_cast<size_t>(y - draw.at.y)];
+      lineOpaque = {std::max(draw.at.x + spans.opaqueBegin, 0),
+                    std::min(draw.at.x + spans.opaqueEnd, width_)};
+    } else if (asDrawn && draw.opaque) {
+      lineOpaque = {left, right};
+    }
+    const int64_t lineCost = BandCost(1, {lineLeft, lineRight}, lineOpaque);
+    // A row joins the band above it unless what the band would spend beyond its rows each on
+    // its own pays for another band.
+    if (rows > 0) {
+      const Span joined{std::min(hull.left, lineLeft), std::max(hull.right, lineRight)};
+      const Span joinedOpaque = opaque.Within(lineOpaque);
+      if (BandCost(rows + 1, joined, joinedOpaque) - ownCost - lineCost > kBandCost) {
+        endBand();
+      } else {
+        ++rows;
+        hull = joined;
+        opaque = joinedOpaque;
+        ownCost += lineCost;
+      }
+    }
+    if (rows == 0) {
+      top = y;
+      rows = 1;
+      hull = {lineLeft, lineRight};
+      opaque = lineOpaque;
+      ownCost = lineCost;
+    }
+    for (int w = firstWord; w <= lastWord; ++w) band(w) |= shows(w);
+    // What it writes opaque covers what comes before it.
+    if (lineOpaque.length() > 0) SetAll(covered, lineOpaque.left, lineOpaque.right);
+  });
+  if (rows > 0) endBand();
+  return out.size() - before;
 }
 
 void Occlusion::Cover(const Footprint& draw) {

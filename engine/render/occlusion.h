@@ -48,6 +48,13 @@ struct Footprint {
   bool opaque = false;
 };
 
+// A rectangle that one draw at its own size goes out in, and whether every pixel of it is
+// opaque, so that writing it without blending comes out the same.
+struct Piece {
+  PixelRect at;
+  bool opaque = false;
+};
+
 class Occlusion {
  public:
   // Row shapes unused for this many walks are dropped.
@@ -61,6 +68,13 @@ class Occlusion {
   // The bounds of the output pixels that the draw may change and nothing covers yet; none
   // when nothing of it would show.
   std::optional<PixelRect> Uncovered(const Footprint& draw) const;
+  // Appends to `out` the pieces of a draw at its own size (each output pixel from one source
+  // pixel) that hold every pixel of it that may show: its uncovered columns in bands of rows,
+  // each band's opaque middle apart from its blended edges, cut as the software renderer
+  // copies them cheapest. Then marks what it writes opaque as covered, as Cover does;
+  // `asDrawn`: whether its opaque pixels come out opaque (a draw faded as it goes writes none).
+  // The number of pieces appended; 0 when nothing of it would show.
+  size_t Place(const Footprint& draw, bool asDrawn, std::vector<Piece>& out);
   // Marks the pixels that the draw writes opaque as covered.
   void Cover(const Footprint& draw);
 
@@ -91,6 +105,7 @@ class Occlusion {
   uint64_t walk_ = 0;
   int width_ = 0, height_ = 0, words_ = 0;  // words_: 64-bit words a row
   std::vector<uint64_t> covered_;           // a bit for each output pixel, row by row
+  std::vector<uint64_t> bandShows_;         // Place's: the columns where a band shows
 };
 
 }  // namespace engine

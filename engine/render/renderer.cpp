@@ -87,11 +87,15 @@ struct Renderer::Step {
   SDL_BlendMode mode = SDL_BLENDMODE_BLEND;
   SDL_Texture* copy = nullptr;  // a scaled copy drawn whole; else `from` of the quad's texture
   SDL_Rect from{}, to{};
+  // A copy at its own size goes out as the pieces of `to` that show (Lists::pieces); whole
+  // when it has none.
+  uint32_t firstPiece = 0, pieces = 0;
 };
 
 struct Renderer::Lists {
   std::vector<Quad> quads, shown;  // this frame's, and those of the frame drawn last
   std::vector<Step> steps;
+  std::vector<Piece> pieces;  // of the steps, each step's together
   int width = 0, height = 0;  // the output's, this frame
   // Of the frame drawn last.
   int shownWidth = -1, shownHeight = -1;
@@ -217,6 +221,7 @@ void Renderer::Paint() {
     // whatever lay below it, its alpha included.
     const bool cull = culling_ && clear.a == 255;
     if (cull) occlusion_.Begin(l.width, l.height);
+    l.pieces.clear();
     l.steps.resize(l.quads.size());
     for (size_t i = l.quads.size(); i-- > 0;) l.steps[i] = Plan(l.quads[i], cull);
     // The clear too goes only where what is drawn does not cover.
@@ -441,37 +446,36 @@ Renderer::Step Renderer::Plan(const Quad& quad, bool cull) {
   const SDL_Rect direct{Truncated(to.x), Truncated(to.y), Truncated(to.w), Truncated(to.h)};
   const SDL_Rect whole{direct.x, direct.y, width, height};
   const ScaledCopy* made = copied ? copies_->Made(quad.texture, from, width, height, c) : nullptr;
-  std::optional<PixelRect> shown;
+  // What goes out at its own size goes out in the pieces where it shows.
+  std::vector<Piece>& pieces = lists_->pieces;
+  step.firstPiece = static_cast<uint32_t>(pieces.size());
   if (cull) {
-    // Unless its copy is made already, it may go out scaled now or from a copy made now.
+    // A copy made already is placed now; else it may go out scaled now or from a copy made now.
     if (made) {
-      shown = occlusion_.Uncovered({Pixels(whole), &made->rows});
-    } else {
-      shown = occlusion_.Uncovered(CopyFootprint(quad.texture, from, direct));
-      if (!shown && copied) shown = occlusion_.Uncovered(CopyFootprint(quad.texture, from, whole));
+      step.pieces =
+          static_cast<uint32_t>(occlusion_.Place({Pixels(whole), &made->rows}, true, pieces));
+      if (step.pieces == 0) return {Step::Kind::Hidden};
+    } else if (!occlusion_.Uncovered(CopyFootprint(quad.texture, from, direct)) &&
+               !(copied && occlusion_.Uncovered(CopyFootprint(quad.texture, from, whole)))) {
+      return {Step::Kind::Hidden};
     }
-    if (!shown) return {Step::Kind::Hidden};
   }
   const ScaledCopy* copy = copied ? copies_->Find(quad.texture, from, width, height, c) : nullptr;
   step.copy = copy ? copy->texture : nullptr;
   step.from = copy ? SDL_Rect{0, 0, width, height} : from;
   step.to = copy ? whole : direct;
-  if (!cull) return step;
+  if (!cull || made) return step;
   const Footprint drawn =
       copy ? Footprint{Pixels(whole), &copy->rows} : CopyFootprint(quad.texture, from, direct);
-  if (copy != made || (!made && copied)) {
-    shown = occlusion_.Uncovered(drawn);
-    if (!shown) return {Step::Kind::Hidden};
-  }
-  // A copy's own pixels carry its tint's alpha.
-  if (copy || c.a == 255) occlusion_.Cover(drawn);
-  // At its own size a copy is the same pixel for pixel in part as in whole: only what shows
-  // is copied.
+  // A copy's own pixels carry its tint's alpha; a quad faded as it goes writes none opaque.
+  const bool asDrawn = copy || c.a == 255;
   if (step.from.w == step.to.w && step.from.h == step.to.h) {
-    step.from = {step.from.x + shown->x - step.to.x, step.from.y + shown->y - step.to.y,
-                 shown->width, shown->height};
-    step.to = Sdl(*shown);
+    step.pieces = static_cast<uint32_t>(occlusion_.Place(drawn, asDrawn, pieces));
+    if (step.pieces == 0) return {Step::Kind::Hidden};
+    return step;
   }
+  if (copied && !occlusion_.Uncovered(drawn)) return {Step::Kind::Hidden};
+  if (asDrawn) occlusion_.Cover(drawn);
   return step;
 }
 
@@ -499,17 +503,41 @@ void Renderer::Execute(const Step& step, const Quad& quad) {
       SDL_SetRenderDrawColor(target_, c.r, c.g, c.b, c.a);
       SDL_RenderFillRect(target_, &step.to);
       break;
-    case Step::Kind::Copy:
-      if (step.copy) {
-        SDL_SetTextureBlendMode(step.copy, step.mode);
-        SDL_RenderCopy(target_, step.copy, &step.from, &step.to);
-      } else {
-        SDL_SetTextureBlendMode(quad.texture, step.mode);
-        SDL_SetTextureColorMod(quad.texture, c.r, c.g, c.b);
-        SDL_SetTextureAlphaMod(quad.texture, c.a);
-        SDL_RenderCopy(target_, quad.texture, &step.from, &step.to);
+    case Step::Kind::Copy: {
+      SDL_Texture* texture = step.copy ? step.copy : quad.texture;
+      if (!step.copy) {
+        SDL_SetTextureColorMod(texture, c.r, c.g, c.b);
+        SDL_SetTextureAlphaMod(texture, c.a);
       }
-      break;
+      ++stats_.quads;
+      if (step.pieces == 0) {
+        SDL_SetTextureBlendMode(texture, step.mode);
+        SDL_RenderCopy(target_, texture, &step.from, &step.to);
+        CountCall(quad.texture);
+        return;
+      }
+      // The pieces of a quad lie apart, so they may go in any order: those of the texture's
+      // blend mode now first (a change of mode makes the software renderer choose its blitter
+      // again), then the others.
+      SDL_BlendMode current = SDL_BLENDMODE_BLEND;
+      SDL_GetTextureBlendMode(texture, &current);
+      const bool opaqueFirst = current == SDL_BLENDMODE_NONE;
+      const Piece* pieces = &lists_->pieces[step.firstPiece];
+      for (const bool opaque : {opaqueFirst, !opaqueFirst}) {
+        bool modeSet = false;
+        for (const Piece* p = pieces; p != pieces + step.pieces; ++p) {
+          if (p->opaque != opaque) continue;
+          if (!modeSet) SDL_SetTextureBlendMode(texture, opaque ? SDL_BLENDMODE_NONE : step.mode);
+          modeSet = true;
+          const SDL_Rect from{step.from.x + p->at.x - step.to.x, step.from.y + p->at.y - step.to.y,
+                              p->at.width, p->at.height};
+          const SDL_Rect to = Sdl(p->at);
+          SDL_RenderCopy(target_, texture, &from, &to);
+          CountCall(quad.texture);
+        }
+      }
+      return;
+    }
     case Step::Kind::Triangles:
       // The software renderer fills triangles pixel by pixel; only these go out that way.
       Add(quad.texture, quad.corners);

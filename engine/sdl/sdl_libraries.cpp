@@ -184,6 +184,8 @@ ENGINE_SDL_FORWARD(kCore, int, SDL_GetRendererInfo,
                    (SDL_Renderer * renderer, SDL_RendererInfo* info), (renderer, info), -1)
 ENGINE_SDL_FORWARD(kCore, int, SDL_GetRendererOutputSize, (SDL_Renderer * renderer, int* w, int* h),
                    (renderer, w, h), -1)
+ENGINE_SDL_FORWARD(kCore, int, SDL_GetTextureBlendMode,
+                   (SDL_Texture * texture, SDL_BlendMode* blendMode), (texture, blendMode), -1)
 ENGINE_SDL_FORWARD(kCore, Uint64, SDL_GetTicks64, (), (), 0)
 ENGINE_SDL_FORWARD(kCore, int, SDL_GetWindowBordersSize,
                    (SDL_Window * window, int* top, int* left, int* bottom, int* right),

@@ -119,11 +119,31 @@ std::vector<Color32> Pixels(const OffscreenRenderer& out) {
   return pixels;
 }
 
+// An 8 by 8 PNG whose pixel (x, y), from the top left, is `colour(x, y)`.
+std::string PaintedPng(const std::function<Color32(int, int)>& colour) {
+  SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, 8, 8, 32, SDL_PIXELFORMAT_RGBA32);
+  for (int y = 0; y < 8; ++y)
+    for (int x = 0; x < 8; ++x) {
+      const Color32 c = colour(x, y);
+      const SDL_Rect pixel{x, y, 1, 1};
+      SDL_FillRect(s, &pixel, SDL_MapRGBA(s->format, c.r, c.g, c.b, c.a));
+    }
+  std::string png = porrel::testing::EncodePng(s);
+  SDL_FreeSurface(s);
+  return png;
+}
+
 TEST_F(RendererTest, WhatCannotShowIsLeftOutAndTheFrameShowsTheSame) {
   OffscreenRenderer everything{kSize, kSize};
   everything.renderer().SetCulling(false);
   // Its top quarter transparent, the rest opaque: drawn at 80 by 80, the top 20 pixels.
   auto sprite = MakeSprite(MakePng(8, 8, {0, 0, 0, 0}, kGreen, 2), 8, 8);
+  // Opaque between translucent edges two pixels wide; and, row by row, translucent up to the
+  // row's own column and opaque from there, so that no two rows are opaque alike.
+  constexpr Color32 kGlass{0, 0, 255, 128};
+  auto framed =
+      MakeSprite(PaintedPng([&](int x, int) { return x < 2 || x >= 6 ? kGlass : kGreen; }), 8, 8);
+  auto stairs = MakeSprite(PaintedPng([&](int x, int y) { return x < y ? kGlass : kGreen; }), 8, 8);
   const Color red{1, 0, 0, 1}, blue{0, 0, 1, 1};
   struct Case {
     const char* what;
@@ -198,6 +218,40 @@ TEST_F(RendererTest, WhatCannotShowIsLeftOutAndTheFrameShowsTheSame) {
          AddImage("over", c, {100, 100}, {kSize, kSize}, blue);
        },
        {1, 1}},
+      // From scaled copies, at their own size, sprites go out in pieces: where they show, the
+      // opaque middles written and the edges blended.
+      {"with translucent edges beside an opaque middle",
+       [&](GameObject* c) {
+         AddImage("under", c, {100, 100}, {100, 100}, red);
+         AddImage("over", c, {100, 100}, {80, 80}, Color::white())->SetSprite(framed.get());
+       },
+       {0, 0}},
+      {"opaque on other columns in each row",
+       [&](GameObject* c) {
+         AddImage("under", c, {100, 100}, {100, 100}, red);
+         AddImage("over", c, {100, 100}, {80, 80}, Color::white())->SetSprite(stairs.get());
+       },
+       {0, 0}},
+      {"showing on both sides of a cover",
+       [&](GameObject* c) {
+         AddImage("under", c, {100, 100}, {180, 40}, red);
+         AddImage("sprite", c, {100, 100}, {180, 40}, Color::white())->SetSprite(framed.get());
+         AddImage("over", c, {100, 100}, {60, 60}, blue);
+       },
+       {0, 0}},
+      {"partly off the output",
+       [&](GameObject* c) {
+         AddImage("under", c, {10, 190}, {100, 100}, red);
+         AddImage("over", c, {10, 190}, {80, 80}, Color::white())->SetSprite(stairs.get());
+       },
+       {0, 0}},
+      {"tinted, partly under a cover",
+       [&](GameObject* c) {
+         AddImage("under", c, {100, 100}, {100, 100}, red);
+         AddImage("sprite", c, {100, 100}, {80, 80}, {1, 1, 1, 0.75f})->SetSprite(framed.get());
+         AddImage("over", c, {120, 80}, {40, 40}, blue);
+       },
+       {0, 0}},
       {"under an opaque image, on a clear that is not opaque",
        [&](GameObject* c) {
          AddImage("under", c, {100, 100}, {40, 40}, red);
